@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# How this machine runs 32-bit x86 programs (Wine's i386 loader among them), and qemu's user-mode emulation for
+# machines whose kernel refuses them.
+#
+#   i386-emulation.sh kernel      prints "native" when the kernel runs i386 code itself, else "refused"
+#   i386-emulation.sh build       builds the probe and the fault-frame layer (build/i386), when out of date
+#   i386-emulation.sh register    routes i386 programs through qemu (binfmt_misc entry deskflip-qemu-i386)
+#   i386-emulation.sh unregister  removes that entry again
+#   i386-emulation.sh current     prints how an i386 program runs right now: native, emulated or refused
+#   i386-emulation.sh env         prints the export line that loads the layer into emulated programs
+#
+# Registering needs root. binfmt_misc entries do not survive a restart: whoever needs emulation registers again.
+set -euo pipefail
+
+REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+readonly REPO
+readonly OUT=$REPO/build/i386
+readonly PROBE=$OUT/probe PROBE_UNMATCHED=$OUT/probe-unmatched LAYER=$OUT/libfault_frames.so
+readonly BINFMT=/proc/sys/fs/binfmt_misc
+readonly ENTRY=deskflip-qemu-i386
+# qemu's own name for the binfmt route: with the P flag the kernel passes argv[0] through, and qemu knows that
+# from this name.
+readonly QEMU=/usr/libexec/qemu-binfmt/i386-binfmt-P
+# The ELF header of an i386 executable or shared object, as Debian's qemu packages match it.
+readonly MAGIC='\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+readonly MASK='\xff\xff\xff\xff\xff\xfe\xfe\xfc\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+
+die() { echo "i386-emulation: $*" >&2; exit 1; }
+
+stale() { # stale TARGET SOURCE...
+    local target=$1 source
+    shift
+    [[ -f $target ]] || return 0
+    for source in "$@"; do [[ $source -nt $target ]] && return 0; done
+    return 1
+}
+
+cmd_build() {
+    command -v gcc >/dev/null || die "gcc is missing; run tools/setup-debian.sh"
+    mkdir -p "$OUT"
+    local src=$REPO/tools/i386
+    if stale "$PROBE_UNMATCHED" "$src/probe.c" "$0"; then
+        gcc -m32 -static -O2 -o "$PROBE.tmp.$$" "$src/probe.c" || die "cannot build 32-bit programs (gcc-multilib)"
+        # The same probe with a header that binfmt_misc's i386 entries (which require ABI version 0) do not match,
+        # while the kernel's own ELF loader ignores that byte: it reaches the kernel even while an entry is
+        # registered, so the kernel's own answer can be had without touching the entries.
+        cp "$PROBE.tmp.$$" "$PROBE_UNMATCHED.tmp.$$"
+        printf '\x01' | dd of="$PROBE_UNMATCHED.tmp.$$" bs=1 seek=8 conv=notrunc status=none
+        mv "$PROBE.tmp.$$" "$PROBE"
+        mv "$PROBE_UNMATCHED.tmp.$$" "$PROBE_UNMATCHED"
+    fi
+    if stale "$LAYER" "$src/fault_frames.c" "$0"; then
+        gcc -m32 -O2 -Wall -Wextra -Werror -shared -fPIC -o "$LAYER.tmp.$$" "$src/fault_frames.c" -ldl \
+            || die "cannot build the fault-frame layer"
+        mv "$LAYER.tmp.$$" "$LAYER"
+    fi
+}
+
+# run_probe PROGRAM : how PROGRAM ran: native, emulated or refused.
+run_probe() {
+    local machine
+    machine=$("$1" 2>/dev/null) || { echo refused; return; }
+    case $machine in
+        x86_64) echo native ;;
+        *) echo emulated ;;
+    esac
+}
+
+cmd_kernel() {
+    cmd_build
+    local how
+    how=$(run_probe "$PROBE_UNMATCHED")
+    # Some other registration that matched even this header may have run it through an emulator: not native.
+    [[ $how == native ]] && echo native || echo refused
+}
+
+cmd_current() {
+    cmd_build
+    run_probe "$PROBE"
+}
+
+ensure_binfmt_mounted() {
+    [[ -e $BINFMT/register ]] && return
+    mount -t binfmt_misc binfmt_misc "$BINFMT" 2>/dev/null || die "cannot mount binfmt_misc at $BINFMT (need root)"
+}
+
+cmd_register() {
+    [[ -x $QEMU ]] || die "$QEMU is missing (qemu-user from bookworm-backports); run tools/setup-debian.sh"
+    cmd_build
+    ensure_binfmt_mounted
+    if [[ ! -e $BINFMT/$ENTRY ]]; then
+        # F: the kernel opens qemu now, so it works in any mount namespace; P: argv[0] is passed through.
+        printf ':%s:M::%s:%s:%s:FP' "$ENTRY" "$MAGIC" "$MASK" "$QEMU" >"$BINFMT/register" \
+            || die "cannot register $ENTRY (need root)"
+    fi
+    [[ $(<"$BINFMT/$ENTRY") == enabled* ]] || echo 1 >"$BINFMT/$ENTRY"
+    [[ $(run_probe "$PROBE") == emulated ]] || die "i386 programs do not run under qemu after registering $ENTRY"
+}
+
+cmd_unregister() {
+    [[ -e $BINFMT/$ENTRY ]] || return 0
+    echo -1 >"$BINFMT/$ENTRY" || die "cannot remove $ENTRY (need root)"
+}
+
+cmd_env() {
+    cmd_build
+    # qemu sets these for the programs it runs, and only for them (see tools/i386/fault_frames.c).
+    printf 'export QEMU_SET_ENV=%q\n' "LD_PRELOAD=$LAYER"
+}
+
+case ${1:-} in
+    kernel) cmd_kernel ;;
+    build) cmd_build ;;
+    register) cmd_register ;;
+    unregister) cmd_unregister ;;
+    current) cmd_current ;;
+    env) cmd_env ;;
+    *) die "usage: i386-emulation.sh kernel | build | register | unregister | current | env" ;;
+esac
