@@ -1,5 +1,7 @@
 # Compiler settings shared by every target of the program and its tests.
 
+set(DESKFLIP_WINE_HARNESS ${PROJECT_SOURCE_DIR}/tools/wine-harness.sh)
+
 if(DESKFLIP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
@@ -32,18 +34,18 @@ function(deskflip_gbk_sources)
   set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -fexec-charset=GBK)
 endfunction()
 
-# deskflip_add_test(name SOURCES... LIBS ...): one GoogleTest executable, one ctest test.
-# Under Wine the exit code of a 32-bit exe that never ran can still be 0, so a Windows test passes only when
-# GoogleTest itself printed its summary.
+# deskflip_add_test(name SOURCES... LIBS ...): one GoogleTest executable, one ctest test. The exit code decides.
+# A Windows test runs under Wine through the harness, which also fails it when GoogleTest never printed its summary:
+# a 32-bit exe that never ran must not pass on an exit code of 0.
 function(deskflip_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   deskflip_configure_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
   if(CMAKE_CROSSCOMPILING)
-    set_tests_properties(${name} PROPERTIES
-      PASS_REGULAR_EXPRESSION "\\[  PASSED  \\]"
-      FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\];WINE_HARNESS_FAILED")
+    add_test(NAME ${name} COMMAND ${DESKFLIP_WINE_HARNESS} run --expect "^\\[==========\\] [0-9]+ tests? from .* ran\\."
+                                  $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
   endif()
 endfunction()
