@@ -28,7 +28,15 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     # fuzzing and sanitizers
     clang libclang-rt-14-dev
+    # 32-bit x86 programs of our own: the probe of how this machine runs them, the emulator's fault-frame layer
+    # and its check (tools/i386-emulation.sh)
+    gcc-multilib
 )
+# qemu's user-mode emulator runs Wine's 32-bit loader where the kernel refuses i386 code, and proves that path on
+# machines that do not. bookworm's 7.2 breaks Wine (it ignores MAP_FIXED_NOREPLACE and shares one descriptor table
+# among threads); bookworm-backports' 10.0 mends both, and tools/i386/fault_frames.c the trap numbers it still lacks.
+readonly BACKPORTS=bookworm-backports
+backports_packages=(qemu-user)
 
 missing() {
     local pkg
@@ -39,11 +47,40 @@ missing() {
 
 dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
 
+# bookworm-backports, from the same mirror and keyring as the machine's own Debian sources.
+backports_source=/etc/apt/sources.list.d/deskflip-backports.sources
+if ! grep -rqs "$BACKPORTS" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    mirror=$(sed -n 's/^URIs:[[:space:]]*//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | grep -v security | head -n1)
+    cat >"$backports_source" <<SOURCES
+Types: deb
+URIs: ${mirror:-http://deb.debian.org/debian}
+Suites: $BACKPORTS
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+    updated=0
+fi
+
+backports_missing() {
+    local pkg version
+    for pkg in "${backports_packages[@]}"; do
+        version=$(dpkg-query -W -f='${Status} ${Version}' "$pkg" 2>/dev/null)
+        [[ $version == "install ok installed"* && $version == *bpo* ]] || echo "$pkg"
+    done
+}
+
 todo=$(missing)
-if [[ -n $todo ]]; then
+todo_backports=$(backports_missing)
+if [[ -n $todo || -n $todo_backports || ${updated:-1} == 0 ]]; then
     apt-get update
+fi
+if [[ -n $todo ]]; then
     # shellcheck disable=SC2086 # one package name per word
     apt-get install -y --no-install-recommends $todo
+fi
+if [[ -n $todo_backports ]]; then
+    # shellcheck disable=SC2086 # one package name per word
+    apt-get install -y --no-install-recommends -t "$BACKPORTS" $todo_backports
 fi
 
 # Wine reports code page 936 only under a Chinese locale.
@@ -58,3 +95,14 @@ fi
 
 [[ -x /usr/lib/wine/wine ]] || { echo "setup-debian: the 32-bit Wine loader is missing after install" >&2; exit 1; }
 echo "setup-debian: all packages present"
+
+# How this machine runs 32-bit x86 code. Where the kernel refuses it, route it through the emulator now; the
+# harness registers it again after a restart (binfmt_misc entries do not survive one).
+i386_tool=$(dirname "${BASH_SOURCE[0]}")/i386-emulation.sh
+"$i386_tool" build
+if [[ $("$i386_tool" kernel) == native ]]; then
+    echo "setup-debian: this machine runs i386 code natively (the tests also run it emulated, once)"
+else
+    "$i386_tool" register
+    echo "setup-debian: this machine refuses i386 code; it runs under qemu $(qemu-i386 --version | head -n1 | awk '{print $3}')"
+fi

@@ -2,17 +2,41 @@
 # Runs Windows programs and their tests under Wine in a reusable, prepared prefix.
 #
 #   wine-harness.sh up              prepare locale, display, prefix, registry and a persistent wineserver
-#   wine-harness.sh run EXE [ARGS]  run EXE there; its stdout/stderr pass through, its exit code is ours
+#   wine-harness.sh run [--expect REGEX] EXE [ARGS]
+#                                   run EXE there; its output passes through, its exit code is ours. With --expect
+#                                   the run also fails when no line of its output matches REGEX (grep -E): a
+#                                   program that never ran cannot pass on an exit code of 0.
 #   wine-harness.sh down            stop the wineserver and the Xvfb this harness started (prefix stays)
 #   wine-harness.sh env             print export lines for scripts that drive the same display (xdotool)
+#   wine-harness.sh mode            print how 32-bit programs run here: native or emulated
 #
-# Environment: DESKFLIP_WINEPREFIX (default <repo>/build/wine/prefix). A DISPLAY that is set is used as is;
-# without one the harness starts its own Xvfb and remembers it next to the prefix.
+# Environment:
+#   DESKFLIP_I386          how Wine's 32-bit loader runs: native (the kernel runs i386 code), emulated (qemu's
+#                          user-mode emulator through binfmt_misc, see tools/i386-emulation.sh) or auto (default:
+#                          native where the kernel allows it, else emulated).
+#   DESKFLIP_WINEPREFIX    the prefix (default <repo>/build/wine/<mode>, so each mode has a prefix of its own).
+# A DISPLAY that is set is used as is; without one the harness starts its own Xvfb and remembers it by the prefix.
 set -euo pipefail
 
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 readonly REPO
-PREFIX=${DESKFLIP_WINEPREFIX:-$REPO/build/wine/prefix}
+readonly I386_TOOL=$REPO/tools/i386-emulation.sh
+
+die() { echo "wine-harness: WINE_HARNESS_FAILED: $*" >&2; exit 1; }
+log() { echo "wine-harness: $*" >&2; }
+
+# The mode is settled before anything else, since the default prefix depends on it.
+MODE=${DESKFLIP_I386:-auto}
+case $MODE in
+    auto) MODE=$("$I386_TOOL" kernel) || die "cannot tell how this machine runs i386 code"
+          [[ $MODE == native ]] || MODE=emulated ;;
+    native | emulated) ;;
+    *) die "DESKFLIP_I386 must be native, emulated or auto, not '$MODE'" ;;
+esac
+readonly MODE
+export DESKFLIP_I386=$MODE
+
+PREFIX=${DESKFLIP_WINEPREFIX:-$REPO/build/wine/$MODE}
 [[ $PREFIX == /* ]] || PREFIX=$PWD/$PREFIX   # Wine wants an absolute prefix
 readonly PREFIX
 STATE_DIR=$(dirname "$PREFIX")
@@ -24,16 +48,14 @@ readonly XVFB_PID_FILE=$STATE_DIR/$NAME.xvfb-pid
 readonly SERVER_DISPLAY_FILE=$STATE_DIR/$NAME.server-display
 readonly LOCK_FILE=$STATE_DIR/$NAME.lock
 readonly LOG_FILE=$STATE_DIR/$NAME.log
-# Bump when the prepared state of the prefix changes, so existing prefixes get redone once.
-readonly STAMP=$PREFIX/.deskflip-harness-v2
+# Bump when the prepared state of the prefix changes, so existing prefixes get redone once. It records the mode
+# the prefix was made in.
+readonly STAMP=$PREFIX/.deskflip-harness-v3
 readonly LOCALE=zh_CN.UTF-8
 readonly SCREEN=1024x768
 readonly SERVER_LINGER_SECONDS=120
-readonly I386_LOADER=/usr/lib/wine/wine
+readonly I386_LOADER=/usr/lib/wine/wine X86_64_LOADER=/usr/lib/wine/wine64
 readonly FONT_FAMILY="WenQuanYi Micro Hei"
-
-die() { echo "wine-harness: WINE_HARNESS_FAILED: $*" >&2; exit 1; }
-log() { echo "wine-harness: $*" >&2; }
 
 export WINEPREFIX=$PREFIX
 export WINEDEBUG=-all
@@ -68,6 +90,29 @@ ensure_wine() {
     command -v wine >/dev/null || die "wine is not installed; run tools/setup-debian.sh"
     # Without the i386 loader Debian's wine runs 32-bit programs as nothing and reports success.
     [[ -x $I386_LOADER ]] || die "$I386_LOADER is missing (package wine32:i386); 32-bit programs would not run"
+}
+
+# Makes 32-bit programs run the way MODE says, checked on every call: binfmt_misc entries do not survive a restart,
+# and one left behind by an emulated run would quietly route the native runs through the emulator.
+ensure_i386_mode() {
+    local current
+    current=$("$I386_TOOL" current) || die "cannot tell how i386 programs run"
+    case $MODE in
+        native)
+            if [[ $current == emulated ]]; then
+                log "i386 programs were routed through the emulator; removing that entry for a native run"
+                "$I386_TOOL" unregister || die "cannot remove the emulator's binfmt_misc entry"
+                current=$("$I386_TOOL" current)
+            fi
+            [[ $current == native ]] || die "this machine does not run i386 code natively ($current); use DESKFLIP_I386=emulated"
+            ;;
+        emulated)
+            [[ $current == emulated ]] || "$I386_TOOL" register || die "cannot set up i386 emulation"
+            eval "$("$I386_TOOL" env)"
+            ;;
+    esac
+    # Only where the 32-bit loader really runs is a prefix made whole (a 64-bit-only prefix lacks syswow64).
+    "$I386_LOADER" --version >/dev/null 2>&1 || die "Wine's 32-bit loader does not start in $MODE mode"
 }
 
 xvfb_alive() {
@@ -134,7 +179,12 @@ EOF
 }
 
 ensure_prefix() {
-    [[ -f $STAMP ]] && return
+    if [[ -f $STAMP ]]; then
+        local made
+        made=$(sed -n 's/^made=//p' "$STAMP")
+        [[ $made == "$MODE" ]] || log "prefix $PREFIX was made $made; running it $MODE"
+        return
+    fi
     fc-list 2>/dev/null | grep -q "$FONT_FAMILY" || die "font '$FONT_FAMILY' missing (fonts-wqy-microhei)"
     log "initialising Wine prefix $PREFIX (once, about half a minute)"
     local start=$SECONDS
@@ -147,8 +197,8 @@ ensure_prefix() {
     cp /usr/share/wine/fonts/marlett.ttf "$PREFIX/drive_c/windows/Fonts/" \
         || die "Marlett font missing (fonts-wine)"
     wineserver -w   # let the registry reach the disk before the prefix is called ready
-    touch "$STAMP"
-    log "prefix ready in $((SECONDS - start)) s"
+    echo "made=$MODE" >"$STAMP"
+    log "prefix ready in $((SECONDS - start)) s ($MODE)"
 }
 
 # The wineserver outlives single runs, so each program starts in a fraction of a second. Its session is
@@ -176,17 +226,47 @@ cmd_up() {
     ensure_locale
     use_locale
     ensure_wine
+    ensure_i386_mode
     choose_display
     ensure_prefix
     ensure_server
     exec 9>&-
 }
 
+# The loader for EXE: a 64-bit program goes straight to the 64-bit loader, so that it never waits on the 32-bit
+# one (which, emulated, is the slow path).
+loader_for() {
+    local pe_offset magic
+    pe_offset=$(od -An -t u4 -j 60 -N 4 "$1" | tr -d ' ')
+    magic=$(od -An -t x2 -j $((pe_offset + 24)) -N 2 "$1" | tr -d ' ')
+    if [[ $magic == 020b && -x $X86_64_LOADER ]]; then echo "$X86_64_LOADER"; else echo wine; fi
+}
+
 cmd_run() {
-    [[ $# -ge 1 ]] || die "usage: wine-harness.sh run EXE [ARGS...]"
+    local expect=
+    if [[ ${1:-} == --expect ]]; then
+        [[ $# -ge 2 ]] || die "usage: wine-harness.sh run [--expect REGEX] EXE [ARGS...]"
+        expect=$2
+        shift 2
+    fi
+    [[ $# -ge 1 ]] || die "usage: wine-harness.sh run [--expect REGEX] EXE [ARGS...]"
     [[ -f $1 ]] || die "no such program: $1"
     cmd_up
-    exec wine "$@"
+    local loader
+    loader=$(loader_for "$1")
+    [[ -n $expect ]] || exec "$loader" "$@"
+
+    # The output goes to a file rather than a pipe: a Wine process started on the way could hold a pipe open.
+    local output status=0
+    output=$(mktemp "$STATE_DIR/run.XXXXXX")
+    "$loader" "$@" >"$output" 2>&1 || status=$?
+    tr -d '\r' <"$output"
+    if [[ $status -eq 0 ]] && ! tr -d '\r' <"$output" | grep -Eq -- "$expect"; then
+        rm -f "$output"
+        die "$(basename "$1") exited 0 without printing a line that matches '$expect'"
+    fi
+    rm -f "$output"
+    return "$status"
 }
 
 cmd_down() {
@@ -208,9 +288,10 @@ cmd_down() {
 cmd_env() {
     cmd_up >&2
     local var
-    for var in WINEPREFIX DISPLAY WINEDEBUG WINEDLLOVERRIDES LANG LC_ALL; do
+    for var in WINEPREFIX DISPLAY WINEDEBUG WINEDLLOVERRIDES LANG LC_ALL DESKFLIP_I386; do
         printf 'export %s=%q\n' "$var" "${!var}"
     done
+    [[ -z ${QEMU_SET_ENV:-} ]] || printf 'export QEMU_SET_ENV=%q\n' "$QEMU_SET_ENV"
 }
 
 case ${1:-} in
@@ -218,5 +299,6 @@ case ${1:-} in
     run) shift; cmd_run "$@" ;;
     down) cmd_down ;;
     env) cmd_env ;;
-    *) die "usage: wine-harness.sh up | run EXE [ARGS...] | down | env" ;;
+    mode) echo "$MODE" ;;
+    *) die "usage: wine-harness.sh up | run [--expect REGEX] EXE [ARGS...] | down | env | mode" ;;
 esac

@@ -6,7 +6,7 @@
 #   tests/e2e/window_e2e.sh [BUILD_DIR]        default: build/win32
 #
 # Needs deskflip.exe, deskflip_fault.exe and the helpers of tools/e2e (keyboard_observer.exe, window_probe.exe)
-# built in BUILD_DIR. Screenshots and logs go to build/e2e-artifacts/<name of BUILD_DIR>/. Prints one PASS/FAIL line
+# built in BUILD_DIR. Screenshots and logs go to build/e2e-artifacts/<name of BUILD_DIR>[-<DESKFLIP_I386>]/. Prints one PASS/FAIL line
 # per check, its wall time, and last "e2e: N passed, M failed"; exits non-zero on any failure.
 set -euo pipefail
 
@@ -15,7 +15,8 @@ readonly REPO
 readonly HARNESS=$REPO/tools/wine-harness.sh
 BUILD=$(cd "${1:-$REPO/build/win32}" && pwd)
 readonly BUILD
-ARTIFACTS=$REPO/build/e2e-artifacts/$(basename "$BUILD")
+# Named by the build and, when it is set, by how i386 code runs (DESKFLIP_I386), so a run of the other mode keeps them.
+ARTIFACTS=$REPO/build/e2e-artifacts/$(basename "$BUILD")${DESKFLIP_I386:+-$DESKFLIP_I386}
 readonly ARTIFACTS
 readonly T0=$EPOCHREALTIME
 
