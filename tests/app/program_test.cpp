@@ -39,6 +39,7 @@ class Program : public ::testing::Test {
     runtime::clearExitHooks();
     runtime::setErrorReporter(nullptr);
     testing::recordSupportCallsTo("");
+    testing::duringSupportStart(nullptr);
     std::remove(recordPath_.c_str());
   }
 
@@ -96,6 +97,14 @@ TEST_F(Program, TheTrayExitEndsWithCodeZeroAndTheHookOnceAfterTheWindow) {
                 headless::queueUserAction([] { headless::trayNotify(runtime::dispatch::kLeftButtonDoubleClick); });
               }),
               ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(testing::readRecordFile(recordPath_),
+            "construct (window gone)\nstart (window gone)\ndestroy (window gone)\n");
+}
+
+TEST_F(Program, TheHookIsInPlaceBeforeTheSupportModuleStarts) {
+  // A program that ends while the support module starts still releases the globals.
+  testing::duringSupportStart([] { runtime::endProgram(0); });
+  EXPECT_EXIT(recordOf([] {}), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(testing::readRecordFile(recordPath_),
             "construct (window gone)\nstart (window gone)\ndestroy (window gone)\n");
 }

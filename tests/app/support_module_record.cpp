@@ -17,6 +17,8 @@ std::string& recordFile() {
   return path;
 }
 
+void (*startAction)() = nullptr;
+
 // Where the program stands: whether the main window exists and whether its timer runs.
 std::string programState() {
   const runtime::headless::WindowState* window = runtime::headless::window();
@@ -48,6 +50,8 @@ std::vector<std::string>& supportCalls() {
 
 void recordSupportCallsTo(const std::string& path) { recordFile() = path; }
 
+void duringSupportStart(void (*action)()) { startAction = action; }
+
 std::string readRecordFile(const std::string& path) {
   std::ifstream file(path);
   std::stringstream contents;
@@ -64,6 +68,9 @@ MemoryPool* memoryPool = nullptr;
 
 void constructModuleGlobals() { testing::record("construct"); }
 void destroyModuleGlobals() { testing::record("destroy"); }
-void startSupportModule() { testing::record("start"); }
+void startSupportModule() {
+  testing::record("start");
+  if (testing::startAction != nullptr) testing::startAction();
+}
 
 }  // namespace deskflip::support

@@ -11,4 +11,7 @@ std::vector<std::string>& supportCalls();
 void recordSupportCallsTo(const std::string& path);  // empty: no file
 std::string readRecordFile(const std::string& path);
 
+// Runs `action` inside the support module's start-up, after its call is recorded; nullptr: nothing.
+void duringSupportStart(void (*action)());
+
 }  // namespace deskflip::testing

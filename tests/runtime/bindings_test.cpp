@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "runtime/binding_overrides.h"
@@ -9,6 +10,52 @@
 
 namespace deskflip::runtime {
 namespace {
+
+struct PinnedBinding {
+  Binding binding;
+  int index;
+  const char* library;
+  const char* function;
+};
+
+// The binding table as the program publishes it: its index numbers appear in run-time error reports, and each
+// library name is spelled as written here.
+constexpr PinnedBinding kPinnedBindings[] = {
+    {Binding::GetLastError, 0, "Kernel32.dll", "GetLastError"},
+    {Binding::GetSystemInfo, 1, "Kernel32.dll", "GetSystemInfo"},
+    {Binding::SetEnvironmentVariableA, 2, "Kernel32.dll", "SetEnvironmentVariableA"},
+    {Binding::GetKeyState, 3, "User32.dll", "GetKeyState"},
+    {Binding::keybd_event, 4, "user32.dll", "keybd_event"},
+    {Binding::InitializeCriticalSectionAndSpinCount, 5, "Kernel32.dll", "InitializeCriticalSectionAndSpinCount"},
+    {Binding::GetProcessHeap, 6, "Kernel32.dll", "GetProcessHeap"},
+    {Binding::HeapAlloc, 7, "Kernel32.dll", "HeapAlloc"},
+    {Binding::RtlFillMemory, 8, "Kernel32.dll", "RtlFillMemory"},
+    {Binding::RtlMoveMemory, 9, "Kernel32.dll", "RtlMoveMemory"},
+    {Binding::RtlZeroMemory, 10, "Kernel32.dll", "RtlZeroMemory"},
+    {Binding::lstrcpynA, 11, "kernel32", "lstrcpynA"},
+    {Binding::HeapCreate, 12, "Kernel32.dll", "HeapCreate"},
+    {Binding::HeapDestroy, 13, "Kernel32.dll", "HeapDestroy"},
+    {Binding::HeapReAlloc, 14, "Kernel32.dll", "HeapReAlloc"},
+    {Binding::HeapFree, 15, "Kernel32.dll", "HeapFree"},
+    {Binding::HeapCompact, 16, "Kernel32.dll", "HeapCompact"},
+    {Binding::HeapSize, 17, "Kernel32.dll", "HeapSize"},
+    {Binding::SetCriticalSectionSpinCount, 18, "Kernel32.dll", "SetCriticalSectionSpinCount"},
+    {Binding::EnterCriticalSection, 19, "Kernel32.dll", "EnterCriticalSection"},
+    {Binding::LeaveCriticalSection, 20, "Kernel32.dll", "LeaveCriticalSection"},
+    {Binding::TryEnterCriticalSection, 21, "Kernel32.dll", "TryEnterCriticalSection"},
+    {Binding::DeleteCriticalSection, 22, "Kernel32.dll", "DeleteCriticalSection"},
+};
+static_assert(std::size(kPinnedBindings) == kBindingCount);
+
+TEST(Bindings, EachIndexNamesItsLibraryAndFunction) {
+  testing::BindingReset reset;
+  for (const PinnedBinding& pinned : kPinnedBindings) {
+    EXPECT_EQ(static_cast<int>(pinned.binding), pinned.index) << pinned.function;
+    const BindingInfo& info = bindingInfo(static_cast<Binding>(pinned.index));
+    EXPECT_STREQ(info.library, pinned.library) << "binding " << pinned.index;
+    EXPECT_STREQ(info.function, pinned.function) << "binding " << pinned.index;
+  }
+}
 
 TEST(Bindings, EveryBindingResolvesFromItsLibrary) {
   for (std::size_t i = 0; i < kBindingCount; ++i) {

@@ -110,8 +110,8 @@ TEST_F(CpuFeaturesTest, ThisProcessorAgreesWithTheCompilersOwnDetection) {
   EXPECT_EQ(hasSse2(), 67108864u);  // every x86-64 processor has SSE2
   EXPECT_EQ(hasSse42(), __builtin_cpu_supports("sse4.2") ? 1048576u : 0u);
   EXPECT_EQ(hasAvx2(), __builtin_cpu_supports("avx2") ? 1u : 0u);
-  EXPECT_LE(hasRdrand(), 1u);
-  EXPECT_LE(hasRdseed(), 1u);
+  EXPECT_EQ(hasRdrand(), __builtin_cpu_supports("rdrnd") ? 1u : 0u);
+  EXPECT_EQ(hasRdseed(), __builtin_cpu_supports("rdseed") ? 1u : 0u);
 }
 
 }  // namespace

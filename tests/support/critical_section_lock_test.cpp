@@ -195,12 +195,15 @@ TEST_F(ProcessHeapHelpers, AllocationRetriesUpToFiftyTimes) {
   }
 }
 
-TEST_F(ProcessHeapHelpers, FreeOfABlockNotFromTheProcessHeapFails) {
-  const Word foreign = runtime::callPlatformFunction(Binding::HeapCreate, 0u, 0u, 0u);
-  ASSERT_NE(foreign, 0u);
-  const Word block = runtime::callPlatformFunction(Binding::HeapAlloc, foreign, 0u, 32u);
-  EXPECT_EQ(processHeapFree(block), 0);
-  EXPECT_NE(runtime::callPlatformFunction(Binding::HeapDestroy, foreign), 0u);
+TEST_F(ProcessHeapHelpers, FreeReportsTheHeapRefusingTheBlock) {
+  const Word block = processHeapAlloc(32);
+  ASSERT_NE(block, 0u);
+  {
+    BindingSpy refused(Binding::HeapFree, [](const BindingSpy::Arguments&) { return std::optional<Word>(0); });
+    EXPECT_EQ(processHeapFree(block), 0);
+    EXPECT_EQ(refused.calls(), (Calls{{testing::processHeap(), 0, block}}));
+  }
+  EXPECT_EQ(processHeapFree(block), 1);
 }
 
 }  // namespace

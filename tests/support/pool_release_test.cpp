@@ -143,8 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(FillerLayout, BlockWhoseSizeFieldIsTenOrLessIsNotReleased) {
+  // Marked as a used block of 10 bytes at both ends, with a used tag after it: only the size itself is wrong.
   const Word block = blockOf(p);
-  support::writeInt32(block + 1, 10);
+  support::markBlock(block, 10, BlockTag::Used);
+  support::writeTag(block + 10, BlockTag::Used);
   const auto bytes = snapshot();
   pool->release(p);
   EXPECT_EQ(snapshot(), bytes);
