@@ -6,6 +6,10 @@
 #   i386-emulation.sh build       builds the probe and the fault-frame layer (build/i386), when out of date
 #   i386-emulation.sh register    routes i386 programs through qemu (binfmt_misc entry deskflip-qemu-i386)
 #   i386-emulation.sh unregister  removes that entry again
+#   i386-emulation.sh isolated CMD [ARGS...]
+#                                 runs CMD with i386 programs routed through qemu for CMD and its children only: in
+#                                 a user and mount namespace of its own with a binfmt_misc instance of its own, so
+#                                 the rest of the machine goes on running i386 code natively meanwhile
 #   i386-emulation.sh current     prints how an i386 program runs right now: native, emulated or refused
 #   i386-emulation.sh env         prints the export line that loads the layer into emulated programs
 #
@@ -102,6 +106,22 @@ cmd_unregister() {
     echo -1 >"$BINFMT/$ENTRY" || die "cannot remove $ENTRY (need root)"
 }
 
+cmd_isolated() {
+    [[ $# -ge 1 ]] || die "usage: i386-emulation.sh isolated CMD [ARGS...]"
+    cmd_build
+    command -v unshare >/dev/null || die "unshare is missing (util-linux)"
+    # --map-root-user keeps the caller's identity root inside, as binfmt_misc wants for registering.
+    exec unshare --user --map-root-user --mount -- "$0" inside-namespace "$@"
+}
+
+cmd_inside_namespace() {
+    # A binfmt_misc instance belongs to the user namespace that mounts it (Linux 6.7 and later).
+    mount -t binfmt_misc binfmt_misc "$BINFMT" 2>/dev/null \
+        || die "this kernel gives no binfmt_misc of its own to a namespace, so the emulator cannot be isolated"
+    cmd_register
+    exec "$@"
+}
+
 cmd_env() {
     cmd_build
     # qemu sets these for the programs it runs, and only for them (see tools/i386/fault_frames.c).
@@ -115,5 +135,7 @@ case ${1:-} in
     unregister) cmd_unregister ;;
     current) cmd_current ;;
     env) cmd_env ;;
-    *) die "usage: i386-emulation.sh kernel | build | register | unregister | current | env" ;;
+    isolated) shift; cmd_isolated "$@" ;;
+    inside-namespace) shift; cmd_inside_namespace "$@" ;;
+    *) die "usage: i386-emulation.sh kernel | build | register | unregister | current | env | isolated CMD..." ;;
 esac

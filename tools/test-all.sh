@@ -8,8 +8,8 @@
 # 32-bit x86 code (Wine's loader for the i686 program) runs natively where the kernel allows it, else under qemu's
 # user-mode emulator (tools/i386-emulation.sh). Every run proves both paths: on a machine that runs i386 code, the
 # stage "emulated" runs the i686 tests and the end-to-end test once more under the emulator, in a prefix of their
-# own, with the emulator registered for that stage only. On a machine that refuses i386 code every Windows stage is
-# already emulated, and that stage only says so.
+# own, with the emulator registered for that stage's commands only. On a machine that refuses i386 code every
+# Windows stage is already emulated, and that stage only says so.
 set -uo pipefail
 
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -116,7 +116,9 @@ run_preset() {
             ctest --preset "$preset" --output-on-failure --timeout "$TEST_TIMEOUT"
 }
 
-# run_e2e MODE BUILD... : the end-to-end scripts against each build, with i386 code run as MODE.
+# run_e2e MODE BUILD... : the end-to-end scripts against each build, with i386 code run as MODE (under the
+# command prefix in the array EMULATE, when set).
+EMULATE=()
 run_e2e() {
     local mode=$1 script build
     shift
@@ -125,7 +127,7 @@ run_e2e() {
         for build in "$@"; do
             [[ -f build/$build/deskflip.exe ]] ||
                 { fail_step "e2e $(basename "$script" .sh) $build" "build/$build is not built (stage $build)"; continue; }
-            step "e2e $(basename "$script" .sh) $build ($mode)" \
+            step "e2e $(basename "$script" .sh) $build ($mode)" "${EMULATE[@]}" \
                 env DESKFLIP_I386="$mode" timeout "$E2E_TIMEOUT" bash "$script" "build/$build"
         done
     done
@@ -140,15 +142,26 @@ run_emulated() {
     fi
     [[ -n $DEFAULT_MODE ]] || { fail_step "emulated" "cannot tell how this machine runs i386 code"; return; }
     [[ -f build/win32/deskflip.exe ]] || { fail_step "emulated" "build/win32 is not built (stage win32)"; return; }
-    emulator_registered=1
-    step "emulated register" "$I386_TOOL" register &&
-        step "i386 faults (emulated)" tests/i386/fault_frames_test.sh emulated &&
-        wine_up emulated &&
-        step "win32 test (emulated)" env DESKFLIP_I386=emulated \
-            ctest --preset win32 --output-on-failure --timeout "$TEST_TIMEOUT"
-    run_e2e emulated win32
+    # The emulator is registered for this stage's own commands only, in a namespace of their own, so nothing else on
+    # the machine runs emulated meanwhile and nothing is left to remove. A kernel that cannot do that gets the
+    # registration for the whole machine during the stage.
+    EMULATE=("$I386_TOOL" isolated)
+    if ! "$I386_TOOL" isolated true; then
+        echo "==> emulated: registering the emulator for the whole machine during this stage"
+        EMULATE=()
+        emulator_registered=1
+        step "emulated register" "$I386_TOOL" register || return
+    fi
+    step "i386 faults (emulated)" "${EMULATE[@]}" tests/i386/fault_frames_test.sh emulated &&
+        step "wine up (emulated)" "${EMULATE[@]}" env DESKFLIP_I386=emulated "$HARNESS" up && note_path emulated &&
+        step "win32 test (emulated)" "${EMULATE[@]}" env DESKFLIP_I386=emulated \
+            ctest --preset win32 --output-on-failure --timeout "$TEST_TIMEOUT" &&
+        run_e2e emulated win32
     DESKFLIP_I386=emulated "$HARNESS" down >/dev/null 2>&1
-    step "emulated unregister" "$I386_TOOL" unregister && emulator_registered=0
+    if [[ $emulator_registered == 1 ]]; then
+        step "emulated unregister" "$I386_TOOL" unregister && emulator_registered=0
+    fi
+    EMULATE=()
 }
 
 for stage in "${stages[@]}"; do
