@@ -10,6 +10,10 @@
 #                                 runs CMD with i386 programs routed through qemu for CMD and its children only: in
 #                                 a user and mount namespace of its own with a binfmt_misc instance of its own, so
 #                                 the rest of the machine goes on running i386 code natively meanwhile
+#   i386-emulation.sh refusing CMD [ARGS...]
+#                                 runs CMD as if on a machine whose kernel refuses i386 code: in a namespace of its
+#                                 own where every i386 program fails to start until the emulator is registered.
+#                                 For trying the other kind of machine's path on this one.
 #   i386-emulation.sh current     prints how an i386 program runs right now: native, emulated or refused
 #   i386-emulation.sh env         prints the export line that loads the layer into emulated programs
 #
@@ -122,6 +126,25 @@ cmd_inside_namespace() {
     exec "$@"
 }
 
+cmd_refusing() {
+    [[ $# -ge 1 ]] || die "usage: i386-emulation.sh refusing CMD [ARGS...]"
+    cmd_build
+    command -v unshare >/dev/null || die "unshare is missing (util-linux)"
+    exec unshare --user --map-root-user --mount -- "$0" inside-refusing "$@"
+}
+
+cmd_inside_refusing() {
+    mount -t binfmt_misc binfmt_misc "$BINFMT" 2>/dev/null \
+        || die "this kernel gives no binfmt_misc of its own to a namespace"
+    # Every i386 program, whatever its ABI version byte, goes to a program that fails: the kernel's own loader is
+    # never reached. Entries registered later are consulted first, so the emulator's entry still wins once it is
+    # registered, and the probe with the odd header still lands here.
+    local any_abi='\xff\xff\xff\xff\xff\xfe\xfe\xfc\x00\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+    printf ':deskflip-refuse-i386:M::%s:%s:%s:F' "$MAGIC" "$any_abi" /bin/false >"$BINFMT/register" \
+        || die "cannot register the refusal"
+    exec "$@"
+}
+
 cmd_env() {
     cmd_build
     # qemu sets these for the programs it runs, and only for them (see tools/i386/fault_frames.c).
@@ -137,5 +160,7 @@ case ${1:-} in
     env) cmd_env ;;
     isolated) shift; cmd_isolated "$@" ;;
     inside-namespace) shift; cmd_inside_namespace "$@" ;;
-    *) die "usage: i386-emulation.sh kernel | build | register | unregister | current | env | isolated CMD..." ;;
+    refusing) shift; cmd_refusing "$@" ;;
+    inside-refusing) shift; cmd_inside_refusing "$@" ;;
+    *) die "usage: i386-emulation.sh kernel | build | register | unregister | current | env | isolated CMD... | refusing CMD..." ;;
 esac
