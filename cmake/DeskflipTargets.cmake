@@ -28,10 +28,20 @@ function(deskflip_configure_target target)
   endif()
 endfunction()
 
-# The program's texts are written in UTF-8 in the source and are GBK (code page 936) at run time. Only the
-# files that define texts are compiled to GBK: some standard headers hold literals GBK cannot express.
-function(deskflip_gbk_sources)
-  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS -fexec-charset=GBK)
+# deskflip_gbk_texts(target texts.inc): the program's texts are written in UTF-8 in texts.inc and are GBK (code page
+# 936) at run time. The build spells each one as GBK bytes in <build>/generated/<dir>/texts.gbk.inc, which the
+# target's sources include, so no compiler needs a GBK execution character set.
+function(deskflip_gbk_texts target texts)
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/${texts})
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+  string(REGEX REPLACE "\\.inc$" ".gbk.inc" relative ${relative})
+  set(generated ${PROJECT_BINARY_DIR}/generated/${relative})
+  add_custom_command(OUTPUT ${generated}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${source} -DOUTPUT=${generated} -P ${PROJECT_SOURCE_DIR}/cmake/gbk_texts.cmake
+    DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/gbk_texts.cmake
+    COMMENT "Spelling the texts of ${texts} as GBK bytes")
+  target_sources(${target} PRIVATE ${generated})
+  target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/generated)
 endfunction()
 
 # deskflip_add_test(name SOURCES... LIBS ...): one GoogleTest executable, one ctest test. The exit code decides.
