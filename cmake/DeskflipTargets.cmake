@@ -16,15 +16,21 @@ if(WIN32)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 endif()
 
-# Applies the project's warnings to one of our own targets.
+# deskflip_configure_target(target [PROGRAM_CODE]): the project's warnings and include root for one of our own
+# targets. PROGRAM_CODE marks the program's own code (the property DESKFLIP_PROGRAM_CODE): on Windows it has one
+# user-interface thread and no exceptions (the standard library's failures and the free store end in the run time's
+# fatal error), so the exe carries neither guarded statics nor the unwinder and its thread support. Tests and tools
+# keep both.
 function(deskflip_configure_target target)
+  cmake_parse_arguments(ARG "PROGRAM_CODE" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  # The program's own code on Windows: one user-interface thread and no exceptions (the standard library's failures
-  # and the free store end in the run time's fatal error), so the exe carries neither guarded statics nor the
-  # unwinder and its thread support. Tests and tools keep both.
-  if(WIN32 AND CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/(app|runtime|toggle|support)(/|$)")
-    target_compile_options(${target} PRIVATE -fno-exceptions -fno-threadsafe-statics)
+  if(ARG_PROGRAM_CODE)
+    set_target_properties(${target} PROPERTIES DESKFLIP_PROGRAM_CODE ON)
+  endif()
+  if(WIN32)
+    target_compile_options(${target} PRIVATE
+      $<$<BOOL:$<TARGET_PROPERTY:DESKFLIP_PROGRAM_CODE>>:-fno-exceptions -fno-threadsafe-statics>)
   endif()
 endfunction()
 
