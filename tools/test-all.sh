@@ -16,8 +16,8 @@ REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 readonly REPO
 readonly HARNESS=$REPO/tools/wine-harness.sh I386_TOOL=$REPO/tools/i386-emulation.sh
 cd "$REPO" || exit
-# A hung program under Wine must fail its step, not eat the CI budget. Tests that set their own TIMEOUT keep it.
-readonly TEST_TIMEOUT=300 E2E_TIMEOUT=600
+# A hung program under Wine must fail its step, not eat the CI budget (the test presets time out each ctest test).
+readonly E2E_TIMEOUT=600
 
 stages=("$@")
 [[ ${#stages[@]} -gt 0 ]] || stages=(linux win32 win64 e2e emulated)
@@ -113,7 +113,7 @@ run_preset() {
     step "$preset configure" cmake --preset "$preset" &&
         step "$preset build" cmake --build --preset "$preset" -j2 &&
         step "$preset test" env DESKFLIP_I386="$DEFAULT_MODE" \
-            ctest --preset "$preset" --output-on-failure --timeout "$TEST_TIMEOUT"
+            ctest --preset "$preset"
 }
 
 # run_e2e MODE BUILD... : the end-to-end scripts against each build, with i386 code run as MODE (under the
@@ -155,7 +155,7 @@ run_emulated() {
     step "i386 faults (emulated)" "${EMULATE[@]}" tests/i386/fault_frames_test.sh emulated &&
         step "wine up (emulated)" "${EMULATE[@]}" env DESKFLIP_I386=emulated "$HARNESS" up && note_path emulated &&
         step "win32 test (emulated)" "${EMULATE[@]}" env DESKFLIP_I386=emulated \
-            ctest --preset win32 --output-on-failure --timeout "$TEST_TIMEOUT" &&
+            ctest --preset win32 &&
         run_e2e emulated win32
     DESKFLIP_I386=emulated "$HARNESS" down >/dev/null 2>&1
     if [[ $emulator_registered == 1 ]]; then
