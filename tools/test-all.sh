@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and tests every preset (native with sanitizers, then the 32- and 64-bit Windows builds under Wine),
-# then runs the end-to-end scripts in tests/e2e. Exits non-zero if any step fails.
+# then runs the end-to-end scripts in tests/e2e and the release package tests in tests/package. Exits non-zero if
+# any step fails.
 #
-#   tools/test-all.sh [STAGE...]     stages: linux win32 win64 e2e (default: all, in that order)
+#   tools/test-all.sh [STAGE...]     stages: linux win32 win64 e2e package (default: all, in that order)
 set -uo pipefail
 
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,9 +14,10 @@ cd "$REPO" || exit
 readonly TEST_TIMEOUT=300 E2E_TIMEOUT=600
 
 stages=("$@")
-[[ ${#stages[@]} -gt 0 ]] || stages=(linux win32 win64 e2e)
+[[ ${#stages[@]} -gt 0 ]] || stages=(linux win32 win64 e2e package)
 for stage in "${stages[@]}"; do
-    [[ $stage =~ ^(linux|win32|win64|e2e)$ ]] || { echo "test-all: unknown stage '$stage' (linux, win32, win64, e2e)" >&2; exit 2; }
+    [[ $stage =~ ^(linux|win32|win64|e2e|package)$ ]] ||
+        { echo "test-all: unknown stage '$stage' (linux, win32, win64, e2e, package)" >&2; exit 2; }
 done
 
 summary=()
@@ -85,10 +87,24 @@ run_e2e() {
     done
 }
 
+# The release zips: the package test for the product (and for the 64-bit build when this run builds it), then the
+# product's package built in two fresh clones must come out byte for byte the same.
+readonly PACKAGE_TIMEOUT=1200
+run_package() {
+    local preset
+    local -a builds=(win32)
+    [[ " ${stages[*]} " == *" win64 "* ]] && builds+=(win64)
+    for preset in "${builds[@]}"; do
+        step "package test $preset" timeout "$PACKAGE_TIMEOUT" bash tests/package/package_test.sh "$preset"
+    done
+    step "package reproducible win32" timeout "$PACKAGE_TIMEOUT" bash tests/package/reproducible_test.sh win32
+}
+
 for stage in "${stages[@]}"; do
     case $stage in
         linux | win32 | win64) run_preset "$stage" ;;
         e2e) run_e2e ;;
+        package) run_package ;;
     esac
 done
 
