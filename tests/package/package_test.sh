@@ -5,7 +5,8 @@
 #
 #   tests/package/package_test.sh [win32|win64]        default: win32
 #
-# Prints one PASS/FAIL line per check and last "package: N passed, M failed"; exits non-zero on any failure.
+# Prints one PASS/FAIL line per check and last "package: N passed, M failed"; exits non-zero on any failure. The
+# output of the unpacked exe goes to build/<preset>/package_test.log.
 set -uo pipefail
 
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -63,13 +64,18 @@ VERSION=$(sed -n 's/^project(deskflip VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 readonly VERSION
 readonly ZIP=$BUILD/deskflip-$VERSION-$PRESET.zip
 if [[ ! -f $ZIP ]]; then
-    fail "the package is named after the project version: $(basename "$ZIP") (found: $(cd "$BUILD" && ls deskflip-*.zip 2>/dev/null | xargs))"
+    fail "the package is named after the project version: $(basename "$ZIP")" \
+        "(found: $(cd "$BUILD" && echo deskflip-*.zip))"
     summary
     exit 1
 fi
 pass "the package is named after the project version: $(basename "$ZIP")"
-check "its .sha256 names it and matches it ($(cut -c1-16 "$ZIP.sha256")...)" \
-    bash -c 'cd "$(dirname "$1")" && [[ $(awk "{ print \$2 }" "$1.sha256") == "$(basename "$1")" ]] && sha256sum --quiet -c "$1.sha256"' _ "$ZIP"
+# The .sha256 beside the zip names it and holds its checksum, as `sha256sum -c` reads it.
+checksum_matches() {
+    [[ $(awk '{ print $2 }' "$ZIP.sha256") == "$(basename "$ZIP")" ]] &&
+        (cd "$BUILD" && sha256sum --quiet -c "$ZIP.sha256")
+}
+check "its .sha256 names it and matches it ($(cut -c1-16 "$ZIP.sha256")...)" checksum_matches
 
 # ----------------------------------------------------------------------------------------------------------------
 # Unpack and look at the files
@@ -81,7 +87,8 @@ check "the unpacked exe is the one built" cmp -s "$UNPACKED/deskflip.exe" "$BUIL
 check "the unpacked LICENSE is the repository's" cmp -s "$UNPACKED/LICENSE" LICENSE
 
 readonly USAGE=$UNPACKED/README.txt
-check_eq "README.txt starts with the UTF-8 byte-order mark" "efbbbf" "$(head -c3 "$USAGE" | od -An -tx1 | tr -d ' \n')"
+check_eq "README.txt starts with the UTF-8 byte-order mark" "efbbbf" \
+    "$(head -c3 "$USAGE" | od -An -tx1 | tr -d ' \n')"
 check "README.txt is valid UTF-8" iconv -f UTF-8 -t UTF-8 -o /dev/null "$USAGE"
 check_eq "README.txt ends every line with CR LF" 0 "$(grep -c $'[^\r]$\|^$' "$USAGE")"
 check_eq "README.txt names the version in its Chinese and English parts" 2 \
@@ -133,7 +140,7 @@ if probe main deskflip.exe >/dev/null; then
     exit 1
 fi
 
-"$HARNESS" run "$UNPACKED/deskflip.exe" </dev/null >"$UNPACKED.log" 2>&1 8>&- &
+"$HARNESS" run "$UNPACKED/deskflip.exe" </dev/null >"$BUILD/package_test.log" 2>&1 8>&- &
 app_pid=$!
 if ! wait_for 15 main_visible; then
     fail "the unpacked deskflip.exe shows its window"

@@ -50,7 +50,7 @@ COMMIT_TIME=$(git -C "$REPO" log -1 --format=%ct "$COMMIT")
 readonly COMMIT_TIME
 echo "reproducible_test: commit $COMMIT, preset $PRESET, folder $WORK"
 [[ -z $(git -C "$REPO" status --porcelain) ]] ||
-    echo "reproducible_test: note: the working tree has changes that are not committed; they are not part of this test"
+    echo "reproducible_test: note: the working tree has changes that are not committed; this test builds the commit"
 
 # build_in DIR [NAME=VALUE...] : clones the commit into DIR and builds its package there, with that environment.
 # SOURCE_DATE_EPOCH is cleared: the build must find the commit's date itself.
@@ -58,12 +58,14 @@ build_in() {
     local dir=$1
     shift
     echo "-- clone and build in $dir (at $(elapsed) s; $*)"
-    git clone -q "$REPO" "$dir" && git -C "$dir" checkout -q --detach "$COMMIT" &&
+    if ! { git clone -q "$REPO" "$dir" && git -C "$dir" checkout -q --detach "$COMMIT" &&
         (cd "$dir" && env -u SOURCE_DATE_EPOCH "$@" bash -c "
             cmake --preset $PRESET >/dev/null &&
             cmake --build --preset $PRESET -j2 --target deskflip &&
-            cd build/$PRESET && cpack --config CPackConfig.cmake") >"$dir.log" 2>&1 ||
-        { tail -n 30 "$dir.log"; return 1; }
+            cd build/$PRESET && cpack --config CPackConfig.cmake"); } >"$dir.log" 2>&1; then
+        tail -n 30 "$dir.log"
+        return 1
+    fi
 }
 
 readonly ONE=$WORK/one/deskflip
@@ -78,7 +80,8 @@ readonly NAME=deskflip-$VERSION-$PRESET.zip
 for file in deskflip.exe "$NAME" "$NAME.sha256"; do
     check "$file is byte-identical" cmp "$ONE/build/$PRESET/$file" "$TWO/build/$PRESET/$file"
 done
-echo "reproducible_test: $(cat "$ONE/build/$PRESET/$NAME.sha256" 2>/dev/null), $(stat -c %s "$ONE/build/$PRESET/$NAME" 2>/dev/null) bytes"
+echo "reproducible_test: $(cat "$ONE/build/$PRESET/$NAME.sha256" 2>/dev/null)," \
+    "$(stat -c %s "$ONE/build/$PRESET/$NAME" 2>/dev/null) bytes"
 
 # The zip's entries carry the commit's date in UTC (DOS times count in steps of two seconds).
 expected=$(date -u -d "@$((COMMIT_TIME / 2 * 2))" +%Y%m%d.%H%M%S)
