@@ -83,10 +83,10 @@ done
 echo "reproducible_test: $(cat "$ONE/build/$PRESET/$NAME.sha256" 2>/dev/null)," \
     "$(stat -c %s "$ONE/build/$PRESET/$NAME" 2>/dev/null) bytes"
 
-# The zip's entries carry the commit's date in UTC (DOS times count in steps of two seconds).
-expected=$(date -u -d "@$((COMMIT_TIME / 2 * 2))" +%Y%m%d.%H%M%S)
-check "every entry of the zip carries the commit's date, $expected UTC" \
-    test "$(zipinfo -T "$ONE/build/$PRESET/$NAME" 2>/dev/null | awk '/^-/ { print $7 }' | sort -u)" = "$expected"
+# The zip's entries carry the commit's date (zipinfo shows the exact time of the entries' Unix time field).
+expected=$(date -u -d "@$COMMIT_TIME" +%Y%m%d.%H%M%S)
+entry_times=$(TZ=UTC0 zipinfo -T "$ONE/build/$PRESET/$NAME" 2>/dev/null | awk '/^-/ { print $7 }' | sort -u | xargs)
+check "every entry of the zip carries the commit's date, $expected UTC" test "$entry_times" = "$expected"
 
 summary
 [[ $failed -eq 0 ]]
