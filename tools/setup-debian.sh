@@ -14,6 +14,8 @@ packages=(
     # build
     cmake ninja-build g++ git file
     g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+    # the release zips' checks
+    unzip
     # Windows programs and their tests; wine32 is what runs the 32-bit build
     wine wine32:i386 wine64 libwine:i386
     # display, input and screenshots for the Wine runs

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and tests every preset (native with sanitizers, then the 32- and 64-bit Windows builds under Wine),
-# then runs the end-to-end scripts in tests/e2e. Exits non-zero if any step fails; a stage that cannot run fails
-# with its reason.
+# then runs the end-to-end scripts in tests/e2e and the release package tests in tests/package. Exits non-zero if
+# any step fails; a stage that cannot run fails with its reason.
 #
-#   tools/test-all.sh [STAGE...]     stages: linux win32 win64 e2e emulated (default: all, in that order)
+#   tools/test-all.sh [STAGE...]     stages: linux win32 win64 e2e package emulated (default: all, in that order)
 #
 # 32-bit x86 code (Wine's loader for the i686 program) runs natively where the kernel allows it, else under qemu's
 # user-mode emulator (tools/i386-emulation.sh). Every run proves both paths: on a machine that runs i386 code, the
@@ -20,10 +20,10 @@ cd "$REPO" || exit
 readonly E2E_TIMEOUT=600
 
 stages=("$@")
-[[ ${#stages[@]} -gt 0 ]] || stages=(linux win32 win64 e2e emulated)
+[[ ${#stages[@]} -gt 0 ]] || stages=(linux win32 win64 e2e package emulated)
 for stage in "${stages[@]}"; do
-    [[ $stage =~ ^(linux|win32|win64|e2e|emulated)$ ]] ||
-        { echo "test-all: unknown stage '$stage' (linux, win32, win64, e2e, emulated)" >&2; exit 2; }
+    [[ $stage =~ ^(linux|win32|win64|e2e|package|emulated)$ ]] ||
+        { echo "test-all: unknown stage '$stage' (linux, win32, win64, e2e, package, emulated)" >&2; exit 2; }
 done
 
 summary=()
@@ -164,6 +164,19 @@ run_emulated() {
     EMULATE=()
 }
 
+# The release zips: the package test for the product (and for the 64-bit build when this run builds it), then the
+# product's package built in two fresh clones must come out byte for byte the same.
+readonly PACKAGE_TIMEOUT=1200
+run_package() {
+    local preset
+    local -a builds=(win32)
+    [[ " ${stages[*]} " == *" win64 "* ]] && builds+=(win64)
+    for preset in "${builds[@]}"; do
+        step "package test $preset" env DESKFLIP_I386="$DEFAULT_MODE" timeout "$PACKAGE_TIMEOUT" bash tests/package/package_test.sh "$preset"
+    done
+    step "package reproducible win32" env DESKFLIP_I386="$DEFAULT_MODE" timeout "$PACKAGE_TIMEOUT" bash tests/package/reproducible_test.sh win32
+}
+
 for stage in "${stages[@]}"; do
     case $stage in
         linux | win32 | win64) run_preset "$stage" ;;
@@ -174,6 +187,7 @@ for stage in "${stages[@]}"; do
             run_e2e "$DEFAULT_MODE" "${builds[@]}"
             ;;
         emulated) run_emulated ;;
+        package) run_package ;;
     esac
 done
 
