@@ -131,7 +131,8 @@ first_run() {
     check_eq "frame: caption, system menu, minimise box; no maximise box, not resizable" "1 1 1 0 0" \
         "$(facts_line "$facts" caption sysmenu minimizebox maximizebox thickframe)"
     check_eq "always on top" 1 "$(fact topmost "$facts")"
-    check_eq "owned by a hidden window, no app-window style" "1 0 0" "$(facts_line "$facts" owned owner_visible appwindow)"
+    check_eq "owned by a hidden window, no app-window style" "1 0 0" \
+        "$(facts_line "$facts" owned owner_visible appwindow)"
     check_eq "no taskbar button" "$TASK_BUTTONS_BEFORE" "$(fact buttons "$(probe taskbar)")"
     check_eq "start button: text and place" "32 120 120 40" "$(control_fact "$facts" start client_rect)"
     check_eq "stop button: text and place" "208 120 120 40" "$(control_fact "$facts" stop client_rect)"
@@ -427,7 +428,8 @@ set_up_desktop() {
     tray_slot_pixels tray-slot-empty.png
     TASK_BUTTONS_BEFORE=$(fact buttons "$(probe taskbar)")
     screen=$(main_fact screen notepad.exe)
-    CENTRED="$(((${screen% *} - WINDOW_WIDTH) / 2)) $(((${screen#* } - WINDOW_HEIGHT) / 2)) $WINDOW_WIDTH $WINDOW_HEIGHT"
+    local width=${screen% *} height=${screen#* }
+    CENTRED="$(((width - WINDOW_WIDTH) / 2)) $(((height - WINDOW_HEIGHT) / 2)) $WINDOW_WIDTH $WINDOW_HEIGHT"
     readonly TASK_BUTTONS_BEFORE CENTRED
 }
 

@@ -5,9 +5,10 @@
 #
 # Uses KEYLOG (the log's path).
 
-# How long no injected event must arrive before the toggle counts as quiet. Ten timer periods: emulated, the
-# program's ticks and the observer's hook can lag well behind the wall clock.
-readonly QUIET_SECONDS=0.5
+# How long no injected event must arrive before the toggle counts as quiet: twenty timer periods, since emulated,
+# the program's ticks and the observer's hook can lag well behind the wall clock, and a chord that arrives after
+# this would be taken for one of the next press.
+readonly QUIET_SECONDS=1
 
 observer_ready() { [[ -s $KEYLOG ]] && head -n1 "$KEYLOG" | grep -qx ready; }
 keylog_lines() { wc -l <"$KEYLOG"; }

@@ -149,7 +149,8 @@ summary() {
     flush_folded
     echo "e2e: wall time $(elapsed) s"
     if ((skipped > 0)); then
-        echo "e2e: $(checks "$skipped") skipped behind $(plural "$failed_preconditions" "failed precondition"), counted as failed"
+        echo "e2e: $(checks "$skipped") skipped behind" \
+            "$(plural "$failed_preconditions" "failed precondition"), counted as failed"
     fi
     echo "e2e: $passed passed, $failed failed"
 }
