@@ -6,8 +6,10 @@
 #   tests/e2e/window_e2e.sh [BUILD_DIR]        default: build/win32
 #
 # Needs deskflip.exe, deskflip_fault.exe and the helpers of tools/e2e (keyboard_observer.exe, window_probe.exe)
-# built in BUILD_DIR. Screenshots and logs go to build/e2e-artifacts/<name of BUILD_DIR>[-<DESKFLIP_I386>]/. Prints one PASS/FAIL line
-# per check, its wall time, and last "e2e: N passed, M failed"; exits non-zero on any failure.
+# built in BUILD_DIR. Screenshots and logs go to build/e2e-artifacts/<name of BUILD_DIR>[-<DESKFLIP_I386>]/.
+# Prints one PASS/FAIL line per check, one SKIP line per failed precondition, its wall time, and last
+# "e2e: N passed, M failed"; exits non-zero on any failure. docs/e2e.md tells what each scenario checks.
+# shellcheck source-path=SCRIPTDIR
 set -euo pipefail
 
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -18,12 +20,32 @@ readonly BUILD
 # Named by the build and, when it is set, by how i386 code runs (DESKFLIP_I386), so a run of the other mode keeps them.
 ARTIFACTS=$REPO/build/e2e-artifacts/$(basename "$BUILD")${DESKFLIP_I386:+-$DESKFLIP_I386}
 readonly ARTIFACTS
-readonly T0=$EPOCHREALTIME
+readonly KEYLOG=$ARTIFACTS/keys.log
+
+readonly LIB=$REPO/tests/e2e/lib
+# shellcheck source=lib/report.sh
+source "$LIB/report.sh"   # PASS/FAIL lines, scenarios, preconditions, the summary
+# shellcheck source=lib/wait.sh
+source "$LIB/wait.sh"     # waiting on conditions; the Windows processes started
+# shellcheck source=lib/probe.sh
+source "$LIB/probe.sh"    # what the desktop shows (window_probe.exe), the tray icon's pixels
+# shellcheck source=lib/keys.sh
+source "$LIB/keys.sh"     # the keyboard observer's log and the chords in it
+# shellcheck source=lib/input.sh
+source "$LIB/input.sh"    # X input: pointer, clicks, the middle button
 
 # The program's texts as the probe prints them (UTF-8).
 readonly START_TEXT="摸鱼：启动" STOP_TEXT="摸鱼：停止" LABEL_TEXT="调整为最后一个桌面"
 readonly TIP_TEXT="摸鱼中。。。什么？被发现了(?｀?Д?′)!!"
 readonly WINDOW_WIDTH=365 WINDOW_HEIGHT=233
+
+# Deadlines (see lib/wait.sh: a passing run never waits them out), and the fixed durations of checks that something
+# does not happen.
+readonly START_SECONDS=60      # a Windows program starts and shows its window
+readonly STATE_SECONDS=15      # the program carries out a click or a key
+readonly EXIT_SECONDS=30       # the program ends after being told to
+readonly NOTHING_SECONDS=1     # how long "nothing happens" is watched for
+readonly EIGHT_TIMER_PERIODS=0.4
 
 find_exe() {
     local name=$1 dir
@@ -34,518 +56,407 @@ find_exe() {
     return 1
 }
 DESKFLIP=$(find_exe deskflip.exe) || exit 2
-FAULT_BUILD=$(find_exe deskflip_fault.exe) || FAULT_BUILD=
+FAULT_BUILD=$(find_exe deskflip_fault.exe) || FAULT_BUILD=''   # its absence fails the scenarios that need it
 OBSERVER=$(find_exe keyboard_observer.exe) || exit 2
 PROBE=$(find_exe window_probe.exe) || exit 2
 readonly DESKFLIP FAULT_BUILD OBSERVER PROBE
 
-rm -rf "$ARTIFACTS"
-mkdir -p "$ARTIFACTS"
-
 # ----------------------------------------------------------------------------------------------------------------
-# Reporting
+# The program under test: launched in "first run", "second launch" and "close button"; the scenarios after a launch
+# share its process.
 
-passed=0 failed=0
-pass() { passed=$((passed + 1)); echo "PASS: $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
-# check DESCRIPTION COMMAND... : one check, passing when COMMAND succeeds.
-check() {
-    local what=$1
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
-# check_eq DESCRIPTION EXPECTED ACTUAL
-check_eq() {
-    if [[ $2 == "$3" ]]; then pass "$1"; else fail "$1 (expected '$2', got '$3')"; fi
+app_pid='' app_launched_in=''
+readonly MAIN_WINDOW="the main window, which did not appear"
+
+# window_appears PID [EXE] : waits until EXE's main window shows (not while the process has ended), and keeps its
+# facts in MAIN_FACTS.
+window_appears() {
+    wait_for "$START_SECONDS" window_or_end "$@" && main_visible "${@:2}" && MAIN_FACTS=$(main_facts "${@:2}")
 }
 
-elapsed() { awk -v a="$T0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
-section() { echo "-- $* (at $(elapsed) s)"; }
-summary() {
-    summarised=1
-    echo "e2e: wall time $(elapsed) s"
-    echo "e2e: $passed passed, $failed failed"
-}
-shot() { import -window "$DESKTOP_WINDOW" "$ARTIFACTS/$1.png"; }
-
-# ----------------------------------------------------------------------------------------------------------------
-# Processes and waiting
-
-# A Windows path for a path of this machine (Wine maps / to drive Z:).
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
-
-# wait_for SECONDS COMMAND... : polls COMMAND every 20 ms until it succeeds; fails after SECONDS.
-wait_for() {
-    local deadline
-    deadline=$(awk -v t="$EPOCHREALTIME" -v s="$1" 'BEGIN { printf "%.3f", t + s }')
-    shift
-    until "$@"; do
-        awk -v t="$EPOCHREALTIME" -v d="$deadline" 'BEGIN { exit !(t > d) }' && return 1
-        sleep 0.02
-    done
+# launch_program SCENARIO : starts deskflip.exe (ending the one of an earlier scenario if it still runs). The rest of
+# the scenario needs its window.
+launch_program() {
+    [[ -z $app_pid ]] || stop "$app_pid"
+    require "$MAIN_WINDOW" || return   # it did not appear before: no use launching again
+    launch app_pid "$DESKFLIP"
+    app_launched_in=$1
+    require "$MAIN_WINDOW" window_appears "$app_pid"
 }
 
-# Every Wine process this script starts, so that none outlives it.
-started=()
-summarised=0
-cleanup() {
-    local status=$? pid
-    if [[ $summarised == 0 ]]; then
-        fail "the run ended early (exit status $status; see the messages above)"
-        summary
-    fi
-    xdotool mouseup 2 2>/dev/null || true
-    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
+# require_program : the program of the last launch, still running.
+require_program() {
+    require "$MAIN_WINDOW" &&
+        require "deskflip.exe of \"$app_launched_in\" running, which ended early" running "$app_pid"
 }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+require_tray_icon() { require "the program's tray icon, which is not shown" tray_icon_shown; }
 
-# launch VAR [NAME=VALUE...] EXE [ARGS...] : starts a Windows program in the background with the given environment;
-# its pid goes into VAR, its output into a log of the artefacts.
-launch() {
-    local -n pid_var=$1
-    shift
-    local -a environment=()
-    while [[ $1 == *=* ]]; do environment+=("$1"); shift; done
-    local log
-    log=$ARTIFACTS/$(basename "$1" .exe).${#started[@]}.log
-    env "${environment[@]}" wine "$@" </dev/null >"$log" 2>&1 8>&- &
-    pid_var=$!
-    started+=("$pid_var")
+# bring_to_front : puts the main window back on screen with a tray click, unless it is in front already. (A press
+# or click on notepad activates it, and Wine's virtual desktop then draws notepad over the window: docs/e2e.md.)
+bring_to_front() {
+    main_in_front deskflip.exe && return
+    click_tray
+    wait_for "$STATE_SECONDS" main_in_front
 }
+readonly BACK_IN_FRONT="a tray click to bring the window back in front, which it did not"
 
-app_pid='' second_pid=''   # set by launch
+focus_state() { local state; state=$(main_state foreground focus_class) && echo "${state,,}"; }
+is_number() { [[ $1 =~ ^[0-9]+$ ]]; }
 
-running() { kill -0 "$1" 2>/dev/null; }
-ended() { ! running "$1"; }
-# await_exit PID SECONDS : waits for the process to end and sets EXIT_CODE to its exit code. After SECONDS it ends
-# the process itself, so that it cannot disturb the checks that follow, and sets EXIT_CODE to "still running".
-# (Not for a command substitution: only this shell can collect its children's exit codes.)
-await_exit() {
-    EXIT_CODE=0
-    if ! wait_for "$2" ended "$1"; then
-        kill "$1" 2>/dev/null || true
-        wait "$1" 2>/dev/null || true
-        EXIT_CODE="still running"
-        return
-    fi
-    wait "$1" || EXIT_CODE=$?
-}
-
-# ----------------------------------------------------------------------------------------------------------------
-# What the desktop shows (tools/e2e/window_probe.exe)
-
-probe() { wine "$PROBE" "$@" </dev/null 2>/dev/null 8>&- | tr -d '\r'; }
-# fact KEY FACTS : the value of KEY in the probe's output FACTS.
-fact() { sed -n "s/^$1=//p" <<<"$2" | head -n1; }
-
-main_facts() { probe main "${1:-deskflip.exe}"; }
-main_visible() { [[ $(fact visible "$(main_facts "$@")") == 1 ]]; }
-main_hidden() { local f; f=$(main_facts "$@") && [[ $(fact visible "$f") == 0 ]]; }
-main_iconic() { [[ $(fact iconic "$(main_facts "$@")") == 1 ]]; }
-edit_text_is() { [[ $(control_fact "$(main_facts)" edit text) == "$1" ]]; }
-
-tray_facts() { probe tray; }
-tip_shown() { [[ $(fact tip_shown "$(tray_facts)") == 1 ]]; }
-
-# Whether the taskbar shows a tray icon in its first slot: the slot's pixels against those of the empty slot,
-# taken before the program started. (Only the program under test puts an icon into this desktop's tray.)
-tray_slot_pixels() { import -window "$DESKTOP_WINDOW" -crop "$TRAY_SLOT" +repage "$1"; }
-tray_icon_changed_pixels() {
-    tray_slot_pixels "$ARTIFACTS/tray-slot.png"
-    compare -metric AE "$ARTIFACTS/tray-slot-empty.png" "$ARTIFACTS/tray-slot.png" null: 2>&1 || true
-}
-tray_icon_shown() { [[ $(tray_icon_changed_pixels) -ge 10 ]]; }
-tray_icon_gone() { [[ $(tray_icon_changed_pixels) -eq 0 ]]; }
-dialog_shown() { probe dialog "$1" >/dev/null; }
-
-# control_fact FACTS KIND FIELD : FIELD (class, text, client_rect, screen_rect, style, visible) of the main window's
-# control of KIND: start, stop, edit, label, spin.
-control_fact() {
-    local facts=$1 kind=$2 field=$3 class text i count
-    count=$(fact children "$facts")
-    for ((i = 0; i < ${count:-0}; i++)); do
-        class=$(fact "child$i.class" "$facts")
-        text=$(fact "child$i.text" "$facts")
-        case $kind:${class,,} in
-            start:button) [[ $text == "$START_TEXT" ]] || continue ;;
-            stop:button) [[ $text == "$STOP_TEXT" ]] || continue ;;
-            edit:edit | spin:msctls_updown32) ;;
-            label:static) [[ $text == "$LABEL_TEXT" ]] || continue ;;
-            *) continue ;;
-        esac
-        fact "child$i.$field" "$facts"
-        return
-    done
-}
-
-# centre_of "LEFT TOP WIDTH HEIGHT" [FRACTION_Y] : the point at the middle (or at FRACTION_Y of the height).
-centre_of() {
-    local left top width height
-    read -r left top width height <<<"$1"
-    awk -v l="$left" -v t="$top" -v w="$width" -v h="$height" -v f="${2:-0.5}" \
-        'BEGIN { printf "%d %d\n", l + w / 2, t + h * f }'
-}
-
-# click_at X Y [BUTTON] : moves the pointer there and clicks, as real X input.
-# move_to X Y : moves the pointer to a point of the Windows screen, i.e. of the X window of the virtual desktop.
-move_to() { xdotool mousemove "$((DESKTOP_X + $1))" "$((DESKTOP_Y + $2))"; }
-click_at() { move_to "$1" "$2" && xdotool click "${3:-1}"; }
-click_control() {
-    local point
-    point=$(centre_of "$(control_fact "$(main_facts)" "$1" screen_rect)" "${2:-0.5}")
-    # shellcheck disable=SC2086
-    click_at $point
-}
-# click_tray [BUTTON [COUNT]] : clicks the program's tray icon.
-click_tray() {
-    # shellcheck disable=SC2086
-    move_to $TRAY_ICON && xdotool click --repeat "${2:-1}" --delay 80 "${1:-1}"
-}
-
-# ----------------------------------------------------------------------------------------------------------------
-# The desktop
-
-eval "$("$HARNESS" env)"
-
-# One run at a time per desktop: two runs would move the same pointer. The lock is held on descriptor 8, which the
-# Windows programs started below must not inherit (Wine's background processes would keep it after we end).
-exec 8>"$WINEPREFIX.e2e.lock"
-flock -w 300 8 || { echo "window_e2e: another end-to-end run holds $WINEPREFIX.e2e.lock" >&2; exit 2; }
-
-# ----------------------------------------------------------------------------------------------------------------
-# The keyboard observer: every key event of the desktop, one line each, after a first line "ready".
-
-readonly KEYLOG=$ARTIFACTS/keys.log
-launch observer_pid "$OBSERVER" "$(winpath "$KEYLOG")" "$(winpath "$ARTIFACTS/observer.stop")"
-observer_ready() { [[ -s $KEYLOG ]] && head -n1 "$KEYLOG" | grep -qx ready; }
-wait_for 10 observer_ready || { echo "window_e2e: the keyboard observer did not start" >&2; exit 2; }
-
-# The injected key events logged after line MARK of the observer's log.
-injected_since() { tail -n "+$(($1 + 1))" "$KEYLOG" | grep ' injected ' || true; }
-keylog_lines() { wc -l <"$KEYLOG"; }
-injected_count_since() { injected_since "$1" | wc -l; }
-at_least_injected() { [[ $(injected_count_since "$1") -ge $2 ]]; }
-
-# Checks that the injected events after MARK are whole chords Ctrl+Win+arrow, six events in the order
-# Ctrl down, LWin down, arrow down, Ctrl up, LWin up, arrow up, none extended, with arrows alternating from
-# FIRST (25 left, 27 right). Prints the arrows it saw.
-chords_alternate_from() {
-    injected_since "$1" | awk -v first="$2" '
-        { ev[n++] = $1 " " $2 " " $4 }
-        END {
-            if (n == 0 || n % 6 != 0) { print "events: " n; exit 1 }
-            arrow = first
-            for (i = 0; i < n; i += 6) {
-                want[0] = "11 down normal"; want[1] = "5b down normal"; want[2] = arrow " down normal"
-                want[3] = "11 up normal";   want[4] = "5b up normal";   want[5] = arrow " up normal"
-                for (j = 0; j < 6; j++) if (ev[i + j] != want[j]) { print "event " i + j ": " ev[i + j]; exit 1 }
-                printf "%s ", (arrow == "25" ? "Left" : "Right")
-                arrow = (arrow == "25" ? "27" : "25")
-            }
-            print ""
-        }'
-}
-
-# A notepad: the ordinary window that the middle button is pressed over and that the main window stays above.
-launch notepad_pid notepad.exe
-readonly PRESS_X=100 PRESS_Y=200   # inside notepad's client area, away from where the main window stands
-wait_for 10 main_visible notepad.exe || { echo "window_e2e: notepad did not show" >&2; exit 2; }
-
-# The Windows screen is the X window of Wine's virtual desktop (the whole Xvfb screen, or a window somewhere on a
-# real display): every point the probe reports is relative to it.
-# Explorer has a few small windows of its own at that level; the desktop is its largest.
-desktop_window() {
-    local window best='' best_area=0 WIDTH HEIGHT
-    for window in $(xdotool search --maxdepth 1 --classname '^explorer\.exe$'); do
-        eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
-        if ((WIDTH * HEIGHT > best_area)); then best=$window best_area=$((WIDTH * HEIGHT)); fi
-    done
-    echo "$best"
-}
-DESKTOP_WINDOW=$(desktop_window)
-[[ -n $DESKTOP_WINDOW ]] || { echo "window_e2e: no Wine virtual desktop on $DISPLAY" >&2; exit 2; }
-eval "$(xdotool getwindowgeometry --shell "$DESKTOP_WINDOW" | sed -n 's/^\([XY]\)=/DESKTOP_\1=/p')"
-readonly DESKTOP_WINDOW DESKTOP_X DESKTOP_Y
-# A running deskflip would take the launches below as second launches.
-if main_facts >/dev/null; then
-    echo "window_e2e: a deskflip window is already open on this desktop; end that program first" >&2
-    exit 2
-fi
-
-# wait_quiet MARK : waits until no injected event has arrived for three timer periods.
-wait_quiet() {
-    local before=-1 now
-    now=$(injected_count_since "$1")
-    while [[ $now != "$before" ]]; do
-        before=$now
-        sleep 0.15
-        now=$(injected_count_since "$1")
-    done
-}
-
-# press_middle : holds the middle button over notepad until a chord arrives (or 2 s pass), then releases it and
-# waits until the ticks are quiet. Prints the log mark taken before the press.
-press_middle() {
-    local mark
-    mark=$(keylog_lines)
-    move_to "$PRESS_X" "$PRESS_Y" && xdotool mousedown 2
-    wait_for 2 at_least_injected "$mark" 6 || true
-    xdotool mouseup 2
-    wait_quiet "$mark"
-    echo "$mark"
-}
-
-echo "window_e2e: build $BUILD, artefacts $ARTIFACTS, display $DISPLAY"
-tray=$(tray_facts)
-TRAY_ICON=$(fact slot0_centre "$tray")
-readonly TRAY_ICON
-TRAY_SLOT=$(fact slot0 "$tray" | awk '{ printf "%dx%d+%d+%d", $3, $4, $1, $2 }')
-readonly TRAY_SLOT
-tray_slot_pixels "$ARTIFACTS/tray-slot-empty.png"
-TASK_BUTTONS_BEFORE=$(fact buttons "$(probe taskbar)")
-readonly TASK_BUTTONS_BEFORE
-screen=$(fact screen "$(main_facts notepad.exe)")
-readonly CENTRED="$(((${screen% *} - WINDOW_WIDTH) / 2)) $(((${screen#* } - WINDOW_HEIGHT) / 2)) $WINDOW_WIDTH $WINDOW_HEIGHT"
-
-# ----------------------------------------------------------------------------------------------------------------
-# First run: the window, the spin control, start, the middle button, the tray, the end by double-click.
-
-section "first run: window, spin control, start, middle button, tray"
-launch app_pid "$DESKFLIP"
-if ! wait_for 10 main_visible; then
-    fail "deskflip.exe shows its main window"
-    shot no-window
-    summary
-    exit 1
-fi
-check "the tray icon is shown by the time the window is" tray_icon_shown
-facts=$(main_facts)
-echo "$facts" >"$ARTIFACTS/main-window.facts"
-shot started
-check_eq "the window stands centred on the screen, 365 x 233" "$CENTRED" "$(fact rect "$facts")"
-check_eq "the title is empty" 0 "$(fact title_length "$facts")"
-check_eq "frame: caption, system menu, minimise box; no maximise box, not resizable" "1 1 1 0 0" \
-    "$(for f in caption sysmenu minimizebox maximizebox thickframe; do printf '%s ' "$(fact $f "$facts")"; done | xargs)"
-check_eq "always on top" 1 "$(fact topmost "$facts")"
-check_eq "owned by a hidden window, no app-window style" "1 0 0" \
-    "$(fact owned "$facts") $(fact owner_visible "$facts") $(fact appwindow "$facts")"
-check_eq "no taskbar button" "$TASK_BUTTONS_BEFORE" "$(fact buttons "$(probe taskbar)")"
-check_eq "start button: text and place" "32 120 120 40" "$(control_fact "$facts" start client_rect)"
-check_eq "stop button: text and place" "208 120 120 40" "$(control_fact "$facts" stop client_rect)"
-check_eq "label: text and place" "40 40 120 32" "$(control_fact "$facts" label client_rect)"
-check_eq "number box shows 2" 2 "$(control_fact "$facts" edit text)"
-check_eq "number box place" "160 40 32 32" "$(control_fact "$facts" edit client_rect)"
-edit_style=$(control_fact "$facts" edit style)
-check "number box is read-only" test $((0x${edit_style:-0} & 0x800)) -ne 0
-check_eq "spin control against the box's right edge, 18 wide" "192 40 18 32" "$(control_fact "$facts" spin client_rect)"
-
-# The spin control wraps at both ends; the box follows each click.
-spin_step() {  # spin_step up|down EXPECTED
+# spin_step up|down : clicks the upper or lower half of the spin control.
+spin_step() {
     local fraction=0.25
     [[ $1 == down ]] && fraction=0.75
     click_control spin "$fraction"
-    wait_for 2 edit_text_is "$2"
 }
-check "spin: 2, up gives 3" spin_step up 3
-spin_step down 2 || true
-spin_step down 1 || true
-check "spin: 1, down gives 100" spin_step down 100
-check "spin: 100, up gives 1" spin_step up 1
-spin_step up 2 || true
-shot spin
+# spin_step_gives up|down EXPECTED : a step, and the box shows EXPECTED afterwards.
+spin_step_gives() { spin_step "$1" && wait_for "$STATE_SECONDS" box_text_is "$2"; }
+box_text_is() { [[ $(box_text) == "$1" ]]; }
+
+# trace_text FILE : a trace that a Windows program wrote, without its carriage returns; nothing when it is missing.
+trace_text() { [[ ! -f $1 ]] || tr -d '\r' <"$1"; }
+
+# ----------------------------------------------------------------------------------------------------------------
+# Scenarios, in the order they run. Those from "spin control" to "end by double-click" use the program of "first
+# run"; "toggle while shown" and "Esc" that of "second launch".
+
+first_run() {
+    launch_program "first run" || { shot no-window; return 0; }
+    check "the tray icon is shown by the time the window is" tray_icon_shown
+    local facts=$MAIN_FACTS
+    echo "$facts" >"$ARTIFACTS/main-window.facts"
+    shot started
+    check_eq "the window stands centred on the screen, 365 x 233" "$CENTRED" "$(fact rect "$facts")"
+    check_eq "the title is empty" 0 "$(fact title_length "$facts")"
+    check_eq "frame: caption, system menu, minimise box; no maximise box, not resizable" "1 1 1 0 0" \
+        "$(facts_line "$facts" caption sysmenu minimizebox maximizebox thickframe)"
+    check_eq "always on top" 1 "$(fact topmost "$facts")"
+    check_eq "owned by a hidden window, no app-window style" "1 0 0" \
+        "$(facts_line "$facts" owned owner_visible appwindow)"
+    check_eq "no taskbar button" "$TASK_BUTTONS_BEFORE" "$(fact buttons "$(probe taskbar)")"
+    check_eq "start button: text and place" "32 120 120 40" "$(control_fact "$facts" start client_rect)"
+    check_eq "stop button: text and place" "208 120 120 40" "$(control_fact "$facts" stop client_rect)"
+    check_eq "label: text and place" "40 40 120 32" "$(control_fact "$facts" label client_rect)"
+    check_eq "number box shows 2" 2 "$(control_fact "$facts" edit text)"
+    check_eq "number box place" "160 40 32 32" "$(control_fact "$facts" edit client_rect)"
+    local edit_style
+    edit_style=$(control_fact "$facts" edit style)
+    check "number box is read-only" test $((0x${edit_style:-0} & 0x800)) -ne 0
+    check_eq "spin control against the box's right edge, 18 wide" "192 40 18 32" \
+        "$(control_fact "$facts" spin client_rect)"
+}
+
+# The spin control wraps at both ends; the box follows each click.
+spin_control() {
+    require_program || return 0
+    check "spin: 2, up gives 3" spin_step_gives up 3
+    require "the spin control to step down to 1, which it did not" spin_down_to_1 || return 0
+    check "spin: 1, down gives 100" spin_step_gives down 100
+    needed_by_rest || return 0
+    check "spin: 100, up gives 1" spin_step_gives up 1
+    shot spin
+}
+spin_down_to_1() {
+    local value
+    value=$(box_text)
+    is_number "$value" || return 1
+    while ((value > 1)); do
+        value=$((value - 1))
+        spin_step_gives down "$value" || return 1
+    done
+}
 
 # The box is read-only: typing into it changes nothing.
-click_control edit
-facts=$(main_facts)
-check_eq "a click on the number box gives it the keyboard focus" "1 edit" \
-    "$(fact foreground "$facts") $(fact focus_class "$facts" | tr '[:upper:]' '[:lower:]')"
-xdotool type --delay 30 "57"
-xdotool key BackSpace Delete
-sleep 0.3
-check_eq "typing into the number box changes nothing" 2 "$(control_fact "$(main_facts)" edit text)"
+typing_ignored() {
+    require_program || return 0
+    click_control edit
+    check_eq_within "$STATE_SECONDS" "a click on the number box gives it the keyboard focus" "1 edit" focus_state
+    needed_by_rest || return 0
+    local before mark
+    before=$(box_text)
+    require "a number in the box, which it does not show" is_number "$before" || return 0
+    mark=$(keylog_lines)
+    xdotool type --delay 30 "57"
+    xdotool key BackSpace Delete
+    require "the typed keys to reach the desktop, which they did not" \
+        wait_for "$STATE_SECONDS" key_seen_since "$mark" 2e up || return 0
+    check_eq_throughout "$NOTHING_SECONDS" "typing into the number box changes nothing" "$before" box_text
+}
 
 # Hovering over the tray icon shows the whole tip.
-# shellcheck disable=SC2086
-move_to $TRAY_ICON
-if wait_for 4 tip_shown; then
-    check_eq "the tray tip is shown whole" "$TIP_TEXT" "$(fact tip "$(tray_facts)")"
-    shot tray-tip
-else
-    fail "the tray tip appears when hovering over the icon"
-fi
+tray_tip() {
+    require_program || return 0
+    require_tray_icon || return 0
+    move_to "$TRAY_ICON"
+    if wait_for "$STATE_SECONDS" tip_shown; then
+        check_eq "the tray tip is shown whole" "$TIP_TEXT" "$(fact tip "$(tray_facts)")"
+        shot tray-tip
+    else
+        fail "the tray tip appears when hovering over the icon"
+    fi
+}
 
 # Start hides the window; the middle button then flips: Left first, then Right.
-click_control start
-check "start hides the window" wait_for 3 main_hidden
-shot started-hidden
-mark=$(press_middle)
-seen=$(chords_alternate_from "$mark" 25) && ok=1 || ok=0
-check "middle press over another window sends Ctrl+Win+Left as six injected events (${seen% })" test "$ok" = 1
-arrows=$(wc -w <<<"$seen")
-next_arrow=$([[ $((arrows % 2)) == 1 ]] && echo 27 || echo 25)
-mark=$(press_middle)
-seen=$(chords_alternate_from "$mark" "$next_arrow") && ok=1 || ok=0
-check "the next middle press continues the alternation (${seen% })" test "$ok" = 1
+start_and_middle_button() {
+    require_program || return 0
+    click_control start
+    check "start hides the window" wait_for "$STATE_SECONDS" main_hidden
+    needed_by_rest || return 0
+    shot started-hidden
+    press_middle
+    check_chords "middle press over another window sends Ctrl+Win+Left as six injected events" "$PRESS_MARK" 25
+    needed_by_rest || return 0
+    local next_arrow=25
+    if (($(wc -w <<<"$CHORDS_SEEN") % 2 == 1)); then next_arrow=27; fi
+    press_middle
+    check_chords "the next middle press continues the alternation" "$PRESS_MARK" "$next_arrow"
+}
 
-# A right click on the tray icon does nothing.
-click_tray 3
-sleep 0.4
-check "right click on the tray icon does nothing" main_hidden
-
-# A left click on the tray icon shows the window centred; stop, and the middle button sends nothing.
-click_tray 1
-check "left click on the tray icon shows the window" wait_for 3 main_visible
-facts=$(main_facts)
-check_eq "... centred and active" "$CENTRED 1" "$(fact rect "$facts") $(fact foreground "$facts")"
-click_control stop
-sleep 0.2
-check "the window stays visible after stop" main_visible
-mark=$(keylog_lines)
-move_to "$PRESS_X" "$PRESS_Y" && xdotool mousedown 2
-sleep 0.4
-xdotool mouseup 2
-sleep 0.15
-check_eq "after stop, a middle press of 8 timer periods sends nothing" 0 "$(injected_count_since "$mark")"
-# The press activated notepad, which Wine's virtual desktop then draws over the window (see below): the tray
-# brings it back on screen.
-click_tray 1
-sleep 0.3
+# Right click on the tray icon does nothing; left click shows the window centred; stop, and the middle button
+# sends nothing.
+tray_clicks() {
+    require_program || return 0
+    require_tray_icon || return 0
+    require "the window hidden by start, which it is not" main_hidden || return 0
+    click_tray 3
+    check "right click on the tray icon does nothing" holds_for "$NOTHING_SECONDS" main_hidden
+    click_tray
+    check "left click on the tray icon shows the window" wait_for "$STATE_SECONDS" main_visible
+    needed_by_rest || return 0
+    check_eq_within "$STATE_SECONDS" "... centred and active" "$CENTRED 1" main_state rect foreground
+    click_control stop
+    check "the window stays visible after stop" holds_for "$NOTHING_SECONDS" main_visible
+    local mark
+    mark=$(keylog_lines)
+    hold_middle "$EIGHT_TIMER_PERIODS"
+    check_eq_throughout "$QUIET_SECONDS" "after stop, a middle press of 8 timer periods sends nothing" 0 \
+        injected_count_since "$mark"
+}
 
 # From minimised, a left click on the tray icon restores and centres the window.
-minimize=$(fact minimize_button "$(main_facts)")
-if [[ -n $minimize ]]; then
-    # shellcheck disable=SC2086
-    click_at $minimize
-    if wait_for 3 main_iconic; then
-        shot minimised
-        click_tray 1
-        wait_for 3 eval '! main_iconic' || true
-        facts=$(main_facts)
-        check_eq "left click on the tray icon restores a minimised window, centred" "1 0 $CENTRED" \
-            "$(fact visible "$facts") $(fact iconic "$facts") $(fact rect "$facts")"
-    else
-        fail "the minimise button minimises the window"
-    fi
-else
-    fail "the window has a minimise button"
-fi
+minimise_and_restore() {
+    require_program || return 0
+    require_tray_icon || return 0
+    require "$BACK_IN_FRONT" bring_to_front || return 0
+    local minimize
+    minimize=$(main_fact minimize_button)
+    require "a minimise button, which the window does not show" test -n "$minimize" || return 0
+    click_at "$minimize"
+    require "the minimise button to minimise the window, which it did not" \
+        wait_for "$STATE_SECONDS" main_iconic || return 0
+    shot minimised
+    click_tray
+    check_eq_within "$STATE_SECONDS" "left click on the tray icon restores a minimised window, centred" \
+        "1 0 $CENTRED" main_state visible iconic rect
+}
 
 # Above an ordinary window: activate notepad by clicking it; the main window stays above it in the system's
 # z-order. (Wine's virtual desktop then draws notepad over it all the same, and sends X input at that place to
-# notepad: see docs/e2e.md. A left click on the tray icon puts it back on screen.)
-click_at "$PRESS_X" "$PRESS_Y"
-sleep 0.2
-check "stays above an ordinary window that is activated" test "$(fact shown_at_centre "$(main_facts)")" = 1
-shot above-notepad
-click_tray 1
-sleep 0.3
-check_eq "left click on the tray icon while shown and centred moves nothing" "$CENTRED" "$(fact rect "$(main_facts)")"
+# notepad: see docs/e2e.md.) A left click on the tray icon then puts it back, and moves nothing.
+above_ordinary_window() {
+    require_program || return 0
+    require_tray_icon || return 0
+    click_at "$PRESS_POINT"
+    require "a click on notepad to activate it, which it did not" \
+        wait_for "$STATE_SECONDS" main_in_front notepad.exe || return 0
+    check "stays above an ordinary window that is activated" test "$(main_fact shown_at_centre)" = 1
+    shot above-notepad
+    click_tray
+    require "$BACK_IN_FRONT" wait_for "$STATE_SECONDS" main_in_front || return 0
+    check_eq "left click on the tray icon while shown and centred moves nothing" "$CENTRED" "$(main_fact rect)"
+}
 
 # A double-click on the tray icon ends the program with code 0 and takes the icon away.
-click_tray 1 2
-await_exit "$app_pid" 5
-check_eq "double-click on the tray icon ends the program with exit code 0" 0 "$EXIT_CODE"
-check "the tray icon is gone" wait_for 2 tray_icon_gone
-shot ended-by-tray
+end_by_double_click() {
+    require_program || return 0
+    require_tray_icon || return 0
+    click_tray 1 2
+    await_exit "$app_pid" "$EXIT_SECONDS"
+    check_eq "double-click on the tray icon ends the program with exit code 0" 0 "$EXIT_CODE"
+    check "the tray icon is gone" wait_for "$STATE_SECONDS" tray_icon_gone
+    shot ended-by-tray
+}
 
-# ----------------------------------------------------------------------------------------------------------------
 # A second launch brings the running program's window back, centred, and ends at once.
-
-section "second launch, Esc, close button"
-launch app_pid "$DESKFLIP"
-wait_for 10 main_visible || true
-click_control start
-wait_for 3 main_hidden || true
-launch second_pid "$DESKFLIP"
-await_exit "$second_pid" 5
-check_eq "a second launch ends with exit code 0" 0 "$EXIT_CODE"
-check "a second launch shows the running program's window" wait_for 3 main_visible
-check_eq "... centred" "$CENTRED" "$(fact rect "$(main_facts)")"
+second_launch() {
+    launch_program "second launch" || return 0
+    click_control start
+    require "start to hide the window, which it did not" wait_for "$STATE_SECONDS" main_hidden || return 0
+    local second_pid
+    launch second_pid "$DESKFLIP"
+    await_exit "$second_pid" "$EXIT_SECONDS"
+    check_eq "a second launch ends with exit code 0" 0 "$EXIT_CODE"
+    check "a second launch shows the running program's window" wait_for "$STATE_SECONDS" main_visible
+    check_eq_within "$STATE_SECONDS" "... centred" "$CENTRED" main_state rect
+}
 
 # Showing the window does not stop the toggle. Leave it after an odd number of chords (phase after a Left), then
 # click start again: the next chord goes Left again.
-mark=$(keylog_lines)
-for _ in 1 2 3; do
-    press_middle >/dev/null
-    (($(injected_count_since "$mark") / 6 % 2 == 1)) && break
-done
-seen=$(chords_alternate_from "$mark" 25) && ok=1 || ok=0
-check "the toggle goes on while the window is shown again (${seen% })" test "$ok" = 1
-click_tray 1   # the presses activated notepad: put the window back on screen
-sleep 0.3
-click_control start
-check "a second click on start hides the window again" wait_for 3 main_hidden
-mark=$(press_middle)
-seen=$(chords_alternate_from "$mark" 25) && ok=1 || ok=0
-check "after the second start the next chord goes Left again (${seen% })" test "$ok" = 1
+toggle_while_shown() {
+    require_program || return 0
+    local mark
+    mark=$(keylog_lines)
+    for _ in 1 2 3; do
+        press_middle
+        if (($(injected_count_since "$mark") / 6 % 2 == 1)); then break; fi
+    done
+    check_chords "the toggle goes on while the window is shown again" "$mark" 25
+    require_tray_icon || return 0
+    require "$BACK_IN_FRONT" bring_to_front || return 0
+    click_control start
+    check "a second click on start hides the window again" wait_for "$STATE_SECONDS" main_hidden
+    needed_by_rest || return 0
+    press_middle
+    check_chords "after the second start the next chord goes Left again" "$PRESS_MARK" 25
+}
 
 # Esc in the window ends the program with code 0.
-click_tray 1
-wait_for 3 main_visible || true
-click_control label
-xdotool key Escape
-await_exit "$app_pid" 5
-check_eq "Esc in the window ends the program with exit code 0" 0 "$EXIT_CODE"
-check "the tray icon is gone after Esc" wait_for 2 tray_icon_gone
+esc_ends() {
+    require_program || return 0
+    require_tray_icon || return 0
+    click_tray
+    require "a tray click to show the window, which it did not" wait_for "$STATE_SECONDS" main_in_front || return 0
+    click_control label
+    xdotool key Escape
+    await_exit "$app_pid" "$EXIT_SECONDS"
+    check_eq "Esc in the window ends the program with exit code 0" 0 "$EXIT_CODE"
+    check "the tray icon is gone after Esc" wait_for "$STATE_SECONDS" tray_icon_gone
+}
 
 # The close button does the same.
-launch app_pid "$DESKFLIP"
-wait_for 10 main_visible || true
-close=$(fact close_button "$(main_facts)")
-# shellcheck disable=SC2086
-[[ -n $close ]] && click_at $close
-await_exit "$app_pid" 5
-check_eq "the close button ends the program with exit code 0" 0 "$EXIT_CODE"
-check "the tray icon is gone after closing" wait_for 2 tray_icon_gone
+close_button_ends() {
+    launch_program "close button" || return 0
+    local close
+    close=$(main_fact close_button)
+    require "a close button, which the window does not show" test -n "$close" || return 0
+    click_at "$close"
+    await_exit "$app_pid" "$EXIT_SECONDS"
+    check_eq "the close button ends the program with exit code 0" 0 "$EXIT_CODE"
+    check "the tray icon is gone after closing" wait_for "$STATE_SECONDS" tray_icon_gone
+}
 
-# ----------------------------------------------------------------------------------------------------------------
-# A fatal run-time error: the error report, exit code 255 (-1), and no exit hook. The fault build writes a trace
-# when its exit hook runs; a normal end of the same build must write it, or its absence would prove nothing.
-
-section "fatal run-time errors"
-if [[ -z $FAULT_BUILD ]]; then
-    fail "deskflip_fault.exe is built"
-else
-    trace=$ARTIFACTS/hook-normal.trace
-    startup=$ARTIFACTS/startup.trace
-    launch app_pid DESKFLIP_HOOK_TRACE="$(winpath "$trace")" DESKFLIP_STARTUP_TRACE="$(winpath "$startup")" \
+# The fault build writes a trace when its exit hook runs; a normal end of the same build must write it, or its
+# absence after a fatal error would prove nothing. Its start-up trace tells what the support module had set up by
+# the time the window was created.
+readonly FAULT_BUILT="deskflip_fault.exe, which is not built"
+fault_build_ended_normally() {
+    require "$FAULT_BUILT" test -n "$FAULT_BUILD" || return 0
+    local trace=$ARTIFACTS/hook-normal.trace startup=$ARTIFACTS/startup.trace fault_pid close
+    launch fault_pid DESKFLIP_HOOK_TRACE="$(winpath "$trace")" DESKFLIP_STARTUP_TRACE="$(winpath "$startup")" \
         "$FAULT_BUILD"
-    wait_for 10 main_visible deskflip_fault.exe || true
-    # What the support module's start-up left behind by the time the window was created.
+    require "the fault build's main window, which did not appear" \
+        window_appears "$fault_pid" deskflip_fault.exe || return 0
     check_eq "start-up: the environment marker is set before the window exists" "marker=Quorvel编程模块" \
-        "$(grep '^marker=' "$startup" 2>/dev/null | tr -d '\r')"
+        "$(trace_text "$startup" | grep '^marker=')"
     check_eq "start-up: the pool holds one 20 MiB region with one free entry" \
         "initialized=1 regionSize=20971520 regions=1 freeCount=1" \
-        "$(grep -v '^marker=' "$startup" 2>/dev/null | tr -d '\r' | paste -sd' ')"
-    close=$(fact close_button "$(main_facts deskflip_fault.exe)")
-    # shellcheck disable=SC2086
-    [[ -n $close ]] && click_at $close
-    await_exit "$app_pid" 5
+        "$(trace_text "$startup" | grep -v '^marker=' | paste -sd' ')"
+    close=$(fact close_button "$MAIN_FACTS")
+    require "a close button on the fault build's window, which it does not show" test -n "$close" || return 0
+    click_at "$close"
+    await_exit "$fault_pid" "$EXIT_SECONDS"
     check_eq "fault build without a fault: ends with 0" 0 "$EXIT_CODE"
-    check_eq "fault build without a fault: the exit hook ran once" "exit hook" "$(tr -d '\r' <"$trace" 2>/dev/null)"
+    check_eq "fault build without a fault: the exit hook ran once" "exit hook" "$(trace_text "$trace")"
+}
 
+# A fatal run-time error: the error report, exit code 255 (-1 as Wine passes it to the shell), and no exit hook.
+fatal_errors() {
+    require "$FAULT_BUILT" || return 0
+    local fault trace fault_pid facts
     for fault in binding alloc stack; do
         trace=$ARTIFACTS/hook-$fault.trace
-        launch app_pid DESKFLIP_FAULT=$fault DESKFLIP_HOOK_TRACE="$(winpath "$trace")" "$FAULT_BUILD"
-        if wait_for 10 dialog_shown deskflip_fault.exe; then
-            facts=$(probe dialog deskflip_fault.exe)
+        launch fault_pid DESKFLIP_FAULT=$fault DESKFLIP_HOOK_TRACE="$(winpath "$trace")" "$FAULT_BUILD"
+        if wait_for "$START_SECONDS" dialog_shown deskflip_fault.exe && facts=$(probe dialog deskflip_fault.exe); then
             echo "$facts" >"$ARTIFACTS/error-$fault.facts"
             pass "fatal error ($fault): the error report is shown"
             shot "error-$fault"
-            # shellcheck disable=SC2046
-            [[ $(fact foreground "$facts") == 1 ]] || click_at $(centre_of "$(fact rect "$facts")")
+            [[ $(fact foreground "$facts") == 1 ]] || click_at "$(centre_of "$(fact rect "$facts")")"
             xdotool key Return
         else
             fail "fatal error ($fault): the error report is shown"
             shot "error-$fault"
         fi
-        await_exit "$app_pid" 5
+        await_exit "$fault_pid" "$EXIT_SECONDS"
         check_eq "fatal error ($fault): exit code 255" 255 "$EXIT_CODE"
         check "fatal error ($fault): the exit hook did not run" test ! -e "$trace"
     done
-fi
+}
+
+# ----------------------------------------------------------------------------------------------------------------
+# The desktop: Wine's virtual desktop of the harness, with the keyboard observer and a notepad on it.
+
+on_exit() {
+    summarise_if_cut_short $?
+    xdotool mouseup 2 2>/dev/null || true   # nothing to release without a display
+    stop_started
+}
+
+set_up_desktop() {
+    local harness_env
+    harness_env=$("$HARNESS" env) || { echo "window_e2e: the Wine harness did not come up" >&2; exit 2; }
+    eval "$harness_env"   # the harness's own export lines, quoted with printf %q
+
+    # One run at a time per desktop: two runs would move the same pointer. The lock is held on descriptor 8, which
+    # the Windows programs must not inherit (see lib/wait.sh).
+    exec 8>"$WINEPREFIX.e2e.lock"
+    flock -w 300 8 || { echo "window_e2e: another end-to-end run holds $WINEPREFIX.e2e.lock" >&2; exit 2; }
+
+    local pid   # both run until the end (stop_started)
+    launch pid "$OBSERVER" "$(winpath "$KEYLOG")" "$(winpath "$ARTIFACTS/observer.stop")"
+    wait_for "$START_SECONDS" observer_ready || { echo "window_e2e: the keyboard observer did not start" >&2; exit 2; }
+
+    # A notepad: the ordinary window that the middle button is pressed over and that the main window stays above.
+    launch pid notepad.exe
+    readonly PRESS_POINT="100 200"   # inside notepad's client area, away from where the main window stands
+    wait_for "$START_SECONDS" main_visible notepad.exe || { echo "window_e2e: notepad did not show" >&2; exit 2; }
+
+    DESKTOP_WINDOW=$(desktop_window) || { echo "window_e2e: no Wine virtual desktop on $DISPLAY" >&2; exit 2; }
+    read -r DESKTOP_X DESKTOP_Y _ < <(window_geometry "$DESKTOP_WINDOW") ||
+        { echo "window_e2e: cannot tell where the virtual desktop stands" >&2; exit 2; }
+    readonly DESKTOP_WINDOW DESKTOP_X DESKTOP_Y
+    # A running deskflip would take the launches as second launches.
+    if main_facts >/dev/null; then
+        echo "window_e2e: a deskflip window is already open on this desktop; end that program first" >&2
+        exit 2
+    fi
+
+    local tray screen
+    tray=$(tray_facts) || { echo "window_e2e: the desktop has no taskbar" >&2; exit 2; }
+    TRAY_ICON=$(fact slot0_centre "$tray")
+    TRAY_SLOT=$(fact slot0 "$tray" | awk '{ printf "%dx%d+%d+%d", $3, $4, $1, $2 }')
+    readonly TRAY_ICON TRAY_SLOT
+    tray_slot_pixels tray-slot-empty.png
+    TASK_BUTTONS_BEFORE=$(fact buttons "$(probe taskbar)")
+    screen=$(main_fact screen notepad.exe)
+    local width=${screen% *} height=${screen#* }
+    CENTRED="$(((width - WINDOW_WIDTH) / 2)) $(((height - WINDOW_HEIGHT) / 2)) $WINDOW_WIDTH $WINDOW_HEIGHT"
+    readonly TASK_BUTTONS_BEFORE CENTRED
+}
+
+# ----------------------------------------------------------------------------------------------------------------
+
+rm -rf "$ARTIFACTS"
+mkdir -p "$ARTIFACTS"
+trap on_exit EXIT
+trap 'exit 130' INT TERM
+set_up_desktop
+echo "window_e2e: build $BUILD, artefacts $ARTIFACTS, display $DISPLAY"
+
+scenario "first run: window and controls" 14 first_run
+scenario "spin control" 3 spin_control
+scenario "typing ignored" 2 typing_ignored
+scenario "tray tip" 1 tray_tip
+scenario "start and the middle button" 3 start_and_middle_button
+scenario "tray clicks" 5 tray_clicks
+scenario "minimise and restore" 1 minimise_and_restore
+scenario "above an ordinary window" 2 above_ordinary_window
+scenario "end by double-click" 2 end_by_double_click
+scenario "second launch" 3 second_launch
+scenario "toggle while shown" 3 toggle_while_shown
+scenario "Esc" 2 esc_ends
+scenario "close button" 2 close_button_ends
+scenario "fault build ended normally" 4 fault_build_ended_normally
+scenario "fatal run-time errors" 9 fatal_errors
 
 summary
-[[ $failed -eq 0 ]]
+((failed == 0))
