@@ -9,6 +9,7 @@
 #   wine-harness.sh down            stop the wineserver and the Xvfb this harness started (prefix stays)
 #   wine-harness.sh env             print export lines for scripts that drive the same display (xdotool)
 #   wine-harness.sh mode            print how 32-bit programs run here: native or emulated
+#   wine-harness.sh loader EXE      print the Wine loader that `run` starts EXE with
 #
 # Environment:
 #   DESKFLIP_I386          how Wine's 32-bit loader runs: native (the kernel runs i386 code), emulated (qemu's
@@ -236,6 +237,7 @@ cmd_up() {
 # The loader for EXE: a 64-bit program goes straight to the 64-bit loader, so that it never waits on the 32-bit
 # one (which, emulated, is the slow path).
 loader_for() {
+    [[ -f $1 ]] || { echo wine; return; }   # a program of the prefix itself, by name
     local pe_offset magic
     pe_offset=$(od -An -t u4 -j 60 -N 4 "$1" | tr -d ' ')
     magic=$(od -An -t x2 -j $((pe_offset + 24)) -N 2 "$1" | tr -d ' ')
@@ -300,5 +302,6 @@ case ${1:-} in
     down) cmd_down ;;
     env) cmd_env ;;
     mode) echo "$MODE" ;;
-    *) die "usage: wine-harness.sh up | run [--expect REGEX] EXE [ARGS...] | down | env | mode" ;;
+    loader) [[ $# -eq 2 ]] || die "usage: wine-harness.sh loader EXE"; loader_for "$2" ;;
+    *) die "usage: wine-harness.sh up | run [--expect REGEX] EXE [ARGS...] | down | env | mode | loader EXE" ;;
 esac

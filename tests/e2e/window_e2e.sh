@@ -395,6 +395,8 @@ set_up_desktop() {
     local harness_env
     harness_env=$("$HARNESS" env) || { echo "window_e2e: the Wine harness did not come up" >&2; exit 2; }
     eval "$harness_env"   # the harness's own export lines, quoted with printf %q
+    local exe   # the loaders, looked up once here rather than in every command substitution
+    for exe in "$DESKFLIP" "$OBSERVER" "$PROBE" ${FAULT_BUILD:+"$FAULT_BUILD"}; do loader_for "$exe" >/dev/null; done
 
     # One run at a time per desktop: two runs would move the same pointer. The lock is held on descriptor 8, which
     # the Windows programs must not inherit (see lib/wait.sh).

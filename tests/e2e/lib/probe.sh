@@ -5,7 +5,7 @@
 # desktop is known DESKTOP_WINDOW (its X window) and TRAY_SLOT (the first tray slot, WIDTHxHEIGHT+X+Y).
 
 # probe COMMAND [EXE] : the probe's facts; fails when it finds nothing.
-probe() { wine "$PROBE" "$@" </dev/null 2>/dev/null 8>&- | tr -d '\r'; }
+probe() { "$(loader_for "$PROBE")" "$PROBE" "$@" </dev/null 2>/dev/null 8>&- | tr -d '\r'; }
 
 # fact KEY FACTS : the value of KEY in the probe's output FACTS.
 fact() { sed -n "s/^$1=//p" <<<"$2" | head -n1; }

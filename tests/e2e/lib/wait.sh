@@ -76,6 +76,14 @@ winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 # Every Wine process this script starts, so that none outlives it (stop_started).
 started=()
 
+# loader_for EXE : the Wine loader for EXE, as the harness picks it: a 64-bit program goes straight to the 64-bit
+# loader rather than through the 32-bit one, which is the slow path where i386 code is emulated. Remembered per file.
+declare -A loaders=()
+loader_for() {
+    [[ -n ${loaders[$1]:-} ]] || loaders[$1]=$("$HARNESS" loader "$1")
+    echo "${loaders[$1]}"
+}
+
 # launch VAR [NAME=VALUE...] EXE [ARGS...] : starts a Windows program in the background with the given environment;
 # its pid goes into VAR, its output into a log of the artefacts.
 launch() {
@@ -85,7 +93,7 @@ launch() {
     while [[ $1 == *=* ]]; do environment+=("$1"); shift; done
     local log
     log=$ARTIFACTS/$(basename "$1" .exe).${#started[@]}.log
-    env "${environment[@]}" wine "$@" </dev/null >"$log" 2>&1 8>&- &
+    env "${environment[@]}" "$(loader_for "$1")" "$@" </dev/null >"$log" 2>&1 8>&- &
     pid_var=$!
     started+=("$pid_var")
 }
