@@ -1,6 +1,8 @@
 // Only in deskflip_fault.exe: fatal run-time errors on request, and a trace of the exit hook.
 #include "app/fault_injection.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,9 +14,6 @@
 #include "support/environment_marker.h"
 #include "support/memory_pool.h"
 #include "support/module_globals.h"
-
-// Last: its HEAP_* macros would rewrite the support module's constants of the same names.
-#include <windows.h>
 
 namespace deskflip::app {
 namespace {

@@ -8,7 +8,6 @@
 #include "support/memory_pool.h"
 
 #ifdef _WIN32
-// After the pool's headers, which name heap flags that windows.h defines as macros.
 #include <windows.h>
 #endif
 

@@ -1,14 +1,13 @@
 // A resolved binding beside a direct call of the same export, timed with QueryPerformanceCounter under Wine (there
 // is no Google Benchmark for the MinGW targets). Direct and bound take turns, seven rounds of 0.1 s each, and each
 // keeps its best round: nanoseconds per call, or for lock_two_holds per two holds (four calls).
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdio>
 
 #include "runtime/bindings.h"
 #include "support/critical_section_lock.h"
-
-// After the support module's headers, which name heap flags that windows.h defines as macros.
-#include <windows.h>
 
 namespace deskflip::bench {
 namespace {

@@ -1,13 +1,8 @@
 #include "support/critical_section_lock.h"
 
+#include "platform/win32.h"
 #include "runtime/bindings.h"
 #include "support/platform_result.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include "platform/substitute/critical_sections.h"
-#endif
 
 namespace deskflip::support {
 
@@ -17,13 +12,6 @@ using runtime::callPlatformFunction;
 std::atomic<Word> processHeapHandle{0};
 
 namespace {
-
-#ifdef _WIN32
-constexpr std::uint32_t kCriticalSectionSize = sizeof(CRITICAL_SECTION);
-static_assert(kCriticalSectionSize == (sizeof(void*) == 8 ? 40 : 24));
-#else
-constexpr std::uint32_t kCriticalSectionSize = substitute::kCriticalSectionSize;
-#endif
 
 constexpr int kProcessHeapAttempts = 50;
 
@@ -40,7 +28,7 @@ Word cachedProcessHeap() {
 }  // namespace
 
 CriticalSectionLock::CriticalSectionLock() {
-  section_ = processHeapAlloc(kCriticalSectionSize);
+  section_ = processHeapAlloc(platform::kCriticalSectionSize);
   if (isNone(section_)) return;
   // Cannot fail on the systems the program runs on (Vista and later), so the result is not looked at.
   callPlatformFunction(Binding::InitializeCriticalSectionAndSpinCount, section_,
@@ -81,7 +69,8 @@ std::int32_t CriticalSectionLock::tryEnter() {
 Word processHeapAlloc(std::uint32_t size) {
   const Word heap = cachedProcessHeap();
   for (int attempt = 0; attempt < kProcessHeapAttempts; ++attempt) {
-    if (const Word block = callPlatformFunction(Binding::HeapAlloc, heap, HEAP_ZERO_MEMORY, size)) return block;
+    const Word block = callPlatformFunction(Binding::HeapAlloc, heap, platform::kHeapZeroMemory, size);
+    if (block != 0) return block;
   }
   return 0;
 }

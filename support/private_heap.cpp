@@ -1,5 +1,6 @@
 #include "support/private_heap.h"
 
+#include "platform/win32.h"
 #include "runtime/bindings.h"
 #include "support/platform_result.h"
 
@@ -43,12 +44,13 @@ void PrivateHeap::attach(Word heap) {
 
 Word PrivateHeap::alloc(std::uint32_t size, std::optional<std::uint32_t> flags) {
   if (isNone(heapHandle_)) return 0;
-  return callPlatformFunction(Binding::HeapAlloc, heapHandle_, flags.value_or(HEAP_ZERO_MEMORY), size);
+  return callPlatformFunction(Binding::HeapAlloc, heapHandle_, flags.value_or(platform::kHeapZeroMemory), size);
 }
 
 Word PrivateHeap::realloc(Word block, std::optional<std::uint32_t> flags, std::uint32_t newSize) {
   if (isNone(block) || isNone(heapHandle_)) return 0;
-  return callPlatformFunction(Binding::HeapReAlloc, heapHandle_, flags.value_or(HEAP_ZERO_MEMORY), block, newSize);
+  return callPlatformFunction(Binding::HeapReAlloc, heapHandle_, flags.value_or(platform::kHeapZeroMemory), block,
+                              newSize);
 }
 
 std::int32_t PrivateHeap::free(Word block, std::uint32_t flags) {

@@ -29,7 +29,7 @@ class PrivateHeap {
   // Destroys an owned heap, then holds `heap`, or the process heap for none (0).
   virtual void attach(Word heap = 0);
 
-  // Flags omitted (nullopt): HEAP_ZERO_MEMORY. A given value, 0 included, is used as it is.
+  // Flags omitted (nullopt): platform::kHeapZeroMemory. A given value, 0 included, is used as it is.
   virtual Word alloc(std::uint32_t size, std::optional<std::uint32_t> flags = std::nullopt);
   virtual Word realloc(Word block, std::optional<std::uint32_t> flags, std::uint32_t newSize);
   // Flags omitted: 0. 1 if freed, else 0.

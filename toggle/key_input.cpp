@@ -1,7 +1,7 @@
 #include "toggle/key_input.h"
 
+#include "platform/win32.h"
 #include "runtime/bindings.h"
-#include "toggle/virtual_keys.h"
 
 namespace deskflip::toggle {
 namespace {
@@ -34,10 +34,10 @@ void sendKeyChord(std::int32_t key, std::int32_t modifier1, std::int32_t modifie
   if (modifier2 != 0) sendKeyEvent(modifier2, 0);
   sendKeyEvent(modifier1, 0);
   sendKeyEvent(key, 0);
-  if (modifier3 != 0) sendKeyEvent(modifier3, KEYEVENTF_KEYUP);
-  if (modifier2 != 0) sendKeyEvent(modifier2, KEYEVENTF_KEYUP);
-  sendKeyEvent(modifier1, KEYEVENTF_KEYUP);
-  sendKeyEvent(key, KEYEVENTF_KEYUP);
+  if (modifier3 != 0) sendKeyEvent(modifier3, platform::kKeyEventKeyUp);
+  if (modifier2 != 0) sendKeyEvent(modifier2, platform::kKeyEventKeyUp);
+  sendKeyEvent(modifier1, platform::kKeyEventKeyUp);
+  sendKeyEvent(key, platform::kKeyEventKeyUp);
 }
 
 }  // namespace deskflip::toggle

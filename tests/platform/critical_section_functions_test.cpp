@@ -15,7 +15,8 @@ constexpr std::uint32_t kSectionSize = sizeof(void*) == 4 ? 24 : 40;
 class Section {
  public:
   explicit Section(std::uint32_t spinCount)
-      : block_(kernel32(Binding::HeapAlloc, kernel32(Binding::GetProcessHeap), kHeapZeroMemory, kSectionSize)) {
+      : block_(kernel32(Binding::HeapAlloc, kernel32(Binding::GetProcessHeap), platform::kHeapZeroMemory,
+                        kSectionSize)) {
     EXPECT_TRUE(succeeded(kernel32(Binding::InitializeCriticalSectionAndSpinCount, block_, spinCount)));
   }
   ~Section() {

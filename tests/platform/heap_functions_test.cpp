@@ -42,15 +42,15 @@ class OwnHeap {
 };
 
 TEST(HeapFunctions, ZeroMemoryFillsNewBlocksAndTheGrowthOfResizedOnes) {
-  OwnHeap heap(kHeapNoSerialize, 0, 0);
+  OwnHeap heap(platform::kHeapNoSerialize, 0, 0);
   ASSERT_NE(heap.handle, 0u);
-  const Word block = heap.alloc(300, kHeapZeroMemory | kHeapNoSerialize);
+  const Word block = heap.alloc(300, platform::kHeapZeroMemory | platform::kHeapNoSerialize);
   ASSERT_NE(block, 0u);
   EXPECT_TRUE(allZero(block, 300));
   EXPECT_EQ(heap.size(block), 300u);
 
   std::memset(reinterpret_cast<void*>(block), 0x77, 300);
-  const Word grown = heap.realloc(block, 5000, kHeapZeroMemory);
+  const Word grown = heap.realloc(block, 5000, platform::kHeapZeroMemory);
   ASSERT_NE(grown, 0u);
   EXPECT_EQ(heap.size(grown), 5000u);
   EXPECT_EQ(reinterpret_cast<const unsigned char*>(grown)[299], 0x77);
@@ -94,7 +94,7 @@ TEST(HeapFunctions, FixedMaximumRefusesWhatGoesBeyondIt) {
 TEST(HeapFunctions, ShrinkingInPlaceKeepsTheAddress) {
   OwnHeap heap(0, 0, 0);
   const Word block = heap.alloc(4096);
-  EXPECT_EQ(heap.realloc(block, 100, kHeapReallocInPlaceOnly), block);
+  EXPECT_EQ(heap.realloc(block, 100, platform::kHeapReallocInPlaceOnly), block);
   EXPECT_EQ(heap.size(block), 100u);
   EXPECT_TRUE(heap.free(block));
 }
@@ -116,7 +116,7 @@ TEST(HeapFunctions, ProcessHeapIsStableAndCannotBeDestroyed) {
   ASSERT_NE(processHeap, 0u);
   EXPECT_EQ(kernel32(Binding::GetProcessHeap), processHeap);
   EXPECT_FALSE(succeeded(kernel32(Binding::HeapDestroy, processHeap)));
-  const Word block = kernel32(Binding::HeapAlloc, processHeap, kHeapZeroMemory, 32u);
+  const Word block = kernel32(Binding::HeapAlloc, processHeap, platform::kHeapZeroMemory, 32u);
   EXPECT_TRUE(allZero(block, 32));
   EXPECT_TRUE(succeeded(kernel32(Binding::HeapFree, processHeap, 0u, block)));
 }

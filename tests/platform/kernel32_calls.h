@@ -2,6 +2,7 @@
 // The bound functions called by name, through the program's bindings.
 #include <cstdint>
 
+#include "platform/win32.h"
 #include "runtime/bindings.h"
 
 namespace deskflip::testing {
@@ -18,9 +19,6 @@ inline std::uint32_t lastError() {
   return static_cast<std::uint32_t>(runtime::callPlatformFunction(runtime::Binding::GetLastError));
 }
 
-inline constexpr std::uint32_t kHeapNoSerialize = 0x1;
-inline constexpr std::uint32_t kHeapZeroMemory = 0x8;
-inline constexpr std::uint32_t kHeapReallocInPlaceOnly = 0x10;
 inline constexpr Word kSizeFailure = ~Word{0};
 
 }  // namespace deskflip::testing

@@ -6,24 +6,13 @@
 #include <string>
 #include <thread>
 
+#include "platform/win32.h"
 #include "tests/platform/kernel32_calls.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include "platform/substitute/system_environment.h"
-#endif
 
 namespace deskflip::testing {
 namespace {
 
 using runtime::Binding;
-
-#ifdef _WIN32
-using PlatformSystemInfo = SYSTEM_INFO;
-#else
-using PlatformSystemInfo = substitute::SystemInfo;
-#endif
 
 bool variableIsSet(const char* name) {
 #ifdef _WIN32
@@ -34,7 +23,7 @@ bool variableIsSet(const char* name) {
 }
 
 TEST(SystemFunctions, SystemInfoDescribesThisMachine) {
-  PlatformSystemInfo info{};
+  platform::SystemInfo info{};
   kernel32(Binding::GetSystemInfo, &info);
   EXPECT_EQ(info.dwPageSize, 4096u);
   EXPECT_EQ(info.dwAllocationGranularity, 65536u);
