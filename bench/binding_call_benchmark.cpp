@@ -33,8 +33,8 @@ void getLastErrorDirect(benchmark::State& state) {
 }
 
 void getLastErrorBound(benchmark::State& state) {
-  callPlatformFunction(Binding::GetLastError);  // resolved before timing
-  for (auto _ : state) benchmark::DoNotOptimize(callPlatformFunction(Binding::GetLastError));
+  callPlatformFunction<Binding::GetLastError>();  // resolved before timing
+  for (auto _ : state) benchmark::DoNotOptimize(callPlatformFunction<Binding::GetLastError>());
 }
 
 void copyTextDirect(benchmark::State& state) {
@@ -44,7 +44,7 @@ void copyTextDirect(benchmark::State& state) {
 
 void copyTextBound(benchmark::State& state) {
   char buffer[4];
-  for (auto _ : state) benchmark::DoNotOptimize(callPlatformFunction(Binding::lstrcpynA, buffer, "ab", 4));
+  for (auto _ : state) benchmark::DoNotOptimize(callPlatformFunction<Binding::lstrcpynA>(buffer, "ab", 4));
 }
 
 // Two holds of a critical section, as one allocate plus one release take them: the platform's functions called
@@ -62,10 +62,10 @@ void twoHoldsDirect(benchmark::State& state) {
 void twoHoldsBound(benchmark::State& state) {
   Section section;
   for (auto _ : state) {
-    callPlatformFunction(Binding::EnterCriticalSection, section.address());
-    callPlatformFunction(Binding::LeaveCriticalSection, section.address());
-    callPlatformFunction(Binding::EnterCriticalSection, section.address());
-    callPlatformFunction(Binding::LeaveCriticalSection, section.address());
+    callPlatformFunction<Binding::EnterCriticalSection>(section.address());
+    callPlatformFunction<Binding::LeaveCriticalSection>(section.address());
+    callPlatformFunction<Binding::EnterCriticalSection>(section.address());
+    callPlatformFunction<Binding::LeaveCriticalSection>(section.address());
   }
 }
 

@@ -68,11 +68,11 @@ int main() {
   std::printf("%-24s %10s %10s %10s\n", "call", "direct", "bound", "bound-direct");
 
   row("GetLastError", [] { sinkError = GetLastError(); },
-      [] { sinkError = static_cast<DWORD>(callPlatformFunction(Binding::GetLastError)); });
+      [] { sinkError = static_cast<DWORD>(callPlatformFunction<Binding::GetLastError>()); });
 
   static char buffer[4];
   row("lstrcpynA", [] { sinkText = lstrcpynA(buffer, "ab", 4); },
-      [] { sinkText = reinterpret_cast<char*>(callPlatformFunction(Binding::lstrcpynA, buffer, "ab", 4)); });
+      [] { sinkText = reinterpret_cast<char*>(callPlatformFunction<Binding::lstrcpynA>(buffer, "ab", 4)); });
 
   static CRITICAL_SECTION section;
   InitializeCriticalSectionAndSpinCount(&section, 300000);
@@ -85,10 +85,10 @@ int main() {
         LeaveCriticalSection(&section);
       },
       [address] {
-        callPlatformFunction(Binding::EnterCriticalSection, address);
-        callPlatformFunction(Binding::LeaveCriticalSection, address);
-        callPlatformFunction(Binding::EnterCriticalSection, address);
-        callPlatformFunction(Binding::LeaveCriticalSection, address);
+        callPlatformFunction<Binding::EnterCriticalSection>(address);
+        callPlatformFunction<Binding::LeaveCriticalSection>(address);
+        callPlatformFunction<Binding::EnterCriticalSection>(address);
+        callPlatformFunction<Binding::LeaveCriticalSection>(address);
       });
 
   // The pool's own lock object, beside the platform's pair above.

@@ -2,7 +2,6 @@
 
 #include "platform/win32.h"
 #include "runtime/bindings.h"
-#include "support/platform_result.h"
 
 namespace deskflip::support {
 
@@ -19,7 +18,7 @@ constexpr int kProcessHeapAttempts = 50;
 Word cachedProcessHeap() {
   Word heap = processHeapHandle.load(std::memory_order_relaxed);
   if (heap == 0) {
-    heap = callPlatformFunction(Binding::GetProcessHeap);
+    heap = callPlatformFunction<Binding::GetProcessHeap>();
     processHeapHandle.store(heap, std::memory_order_relaxed);
   }
   return heap;
@@ -31,7 +30,7 @@ CriticalSectionLock::CriticalSectionLock() {
   section_ = processHeapAlloc(platform::kCriticalSectionSize);
   if (isNone(section_)) return;
   // Cannot fail on the systems the program runs on (Vista and later), so the result is not looked at.
-  callPlatformFunction(Binding::InitializeCriticalSectionAndSpinCount, section_,
+  callPlatformFunction<Binding::InitializeCriticalSectionAndSpinCount>(section_,
                        static_cast<std::uint32_t>(kDefaultSpinCount));
 }
 
@@ -39,7 +38,7 @@ CriticalSectionLock::CriticalSectionLock(Shared, Word section) : section_(sectio
 
 CriticalSectionLock::~CriticalSectionLock() {
   if (isNone(section_) || !ownsSection_) return;
-  callPlatformFunction(Binding::DeleteCriticalSection, section_);
+  callPlatformFunction<Binding::DeleteCriticalSection>(section_);
   processHeapFree(section_);
 }
 
@@ -50,26 +49,26 @@ std::unique_ptr<CriticalSectionLock> CriticalSectionLock::copy() const {
 void CriticalSectionLock::setSpinCount(std::int32_t count) {
   if (isNone(section_)) return;
   if (count < 0) count = kDefaultSpinCount;
-  callPlatformFunction(Binding::SetCriticalSectionSpinCount, section_, static_cast<std::uint32_t>(count));
+  callPlatformFunction<Binding::SetCriticalSectionSpinCount>(section_, static_cast<std::uint32_t>(count));
 }
 
 void CriticalSectionLock::enter() {
-  if (!isNone(section_)) callPlatformFunction(Binding::EnterCriticalSection, section_);
+  if (!isNone(section_)) callPlatformFunction<Binding::EnterCriticalSection>(section_);
 }
 
 void CriticalSectionLock::leave() {
-  if (!isNone(section_)) callPlatformFunction(Binding::LeaveCriticalSection, section_);
+  if (!isNone(section_)) callPlatformFunction<Binding::LeaveCriticalSection>(section_);
 }
 
 std::int32_t CriticalSectionLock::tryEnter() {
   if (isNone(section_)) return 0;
-  return platformSucceeded(callPlatformFunction(Binding::TryEnterCriticalSection, section_)) ? 1 : 0;
+  return callPlatformFunction<Binding::TryEnterCriticalSection>(section_) != 0 ? 1 : 0;
 }
 
 Word processHeapAlloc(std::uint32_t size) {
   const Word heap = cachedProcessHeap();
   for (int attempt = 0; attempt < kProcessHeapAttempts; ++attempt) {
-    const Word block = callPlatformFunction(Binding::HeapAlloc, heap, platform::kHeapZeroMemory, size);
+    const Word block = callPlatformFunction<Binding::HeapAlloc>(heap, platform::kHeapZeroMemory, size);
     if (block != 0) return block;
   }
   return 0;
@@ -77,7 +76,7 @@ Word processHeapAlloc(std::uint32_t size) {
 
 std::int32_t processHeapFree(Word block) {
   const Word heap = cachedProcessHeap();
-  return platformSucceeded(callPlatformFunction(Binding::HeapFree, heap, std::uint32_t{0}, block)) ? 1 : 0;
+  return callPlatformFunction<Binding::HeapFree>(heap, 0, block) != 0 ? 1 : 0;
 }
 
 }  // namespace deskflip::support

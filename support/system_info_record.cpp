@@ -7,7 +7,7 @@ namespace deskflip::support {
 
 void takeSystemSnapshot(SystemInfoRecord& record) {
   platform::SystemInfo info{};
-  runtime::callPlatformFunction(runtime::Binding::GetSystemInfo, &info);
+  runtime::callPlatformFunction<runtime::Binding::GetSystemInfo>(&info);
   record.processorArchitecture = info.wProcessorArchitecture;
   record.reserved = info.wReserved;
   record.pageSize = info.dwPageSize;

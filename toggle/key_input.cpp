@@ -12,7 +12,7 @@ using runtime::callPlatformFunction;
 constexpr std::int32_t kPressedBitPosition = 15;  // the bit of value 0x4000
 
 void sendKeyEvent(std::int32_t virtualKey, std::uint32_t flags) {
-  callPlatformFunction(Binding::keybd_event, static_cast<std::uint8_t>(virtualKey), std::uint8_t{0}, flags,
+  callPlatformFunction<Binding::keybd_event>(static_cast<std::uint8_t>(virtualKey), std::uint8_t{0}, flags,
                        std::uintptr_t{0});
 }
 
@@ -25,7 +25,7 @@ std::int32_t testBit(std::int64_t value, std::int32_t position) {
 }
 
 std::int32_t isKeyDown(std::int32_t virtualKey) {
-  const auto state = static_cast<std::int16_t>(callPlatformFunction(Binding::GetKeyState, virtualKey));
+  const auto state = static_cast<std::int16_t>(callPlatformFunction<Binding::GetKeyState>(virtualKey));
   return testBit(std::int64_t{state}, kPressedBitPosition);
 }
 

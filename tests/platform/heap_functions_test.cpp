@@ -22,21 +22,21 @@ bool allZero(Word block, std::size_t size) {
 class OwnHeap {
  public:
   OwnHeap(std::uint32_t options, Word initialSize, Word maximumSize)
-      : handle(kernel32(Binding::HeapCreate, options, initialSize, maximumSize)) {}
+      : handle(kernel32<Binding::HeapCreate>(options, initialSize, maximumSize)) {}
   ~OwnHeap() {
     if (handle != 0) {
-      EXPECT_TRUE(succeeded(kernel32(Binding::HeapDestroy, handle)));
+      EXPECT_TRUE(succeeded(kernel32<Binding::HeapDestroy>(handle)));
     }
   }
   OwnHeap(const OwnHeap&) = delete;
   OwnHeap& operator=(const OwnHeap&) = delete;
 
-  Word alloc(Word size, std::uint32_t flags = 0) const { return kernel32(Binding::HeapAlloc, handle, flags, size); }
+  Word alloc(Word size, std::uint32_t flags = 0) const { return kernel32<Binding::HeapAlloc>(handle, flags, size); }
   Word realloc(Word block, Word size, std::uint32_t flags = 0) const {
-    return kernel32(Binding::HeapReAlloc, handle, flags, block, size);
+    return kernel32<Binding::HeapReAlloc>(handle, flags, block, size);
   }
-  bool free(Word block) const { return succeeded(kernel32(Binding::HeapFree, handle, 0u, block)); }
-  Word size(Word block) const { return kernel32(Binding::HeapSize, handle, 0u, block); }
+  bool free(Word block) const { return succeeded(kernel32<Binding::HeapFree>(handle, 0u, block)); }
+  Word size(Word block) const { return kernel32<Binding::HeapSize>(handle, 0u, block); }
 
   const Word handle;
 };
@@ -112,19 +112,19 @@ TEST(HeapFunctions, BlocksOfAnotherHeapAreRefused) {
 }
 
 TEST(HeapFunctions, ProcessHeapIsStableAndCannotBeDestroyed) {
-  const Word processHeap = kernel32(Binding::GetProcessHeap);
+  const Word processHeap = kernel32<Binding::GetProcessHeap>();
   ASSERT_NE(processHeap, 0u);
-  EXPECT_EQ(kernel32(Binding::GetProcessHeap), processHeap);
-  EXPECT_FALSE(succeeded(kernel32(Binding::HeapDestroy, processHeap)));
-  const Word block = kernel32(Binding::HeapAlloc, processHeap, platform::kHeapZeroMemory, 32u);
+  EXPECT_EQ(kernel32<Binding::GetProcessHeap>(), processHeap);
+  EXPECT_FALSE(succeeded(kernel32<Binding::HeapDestroy>(processHeap)));
+  const Word block = kernel32<Binding::HeapAlloc>(processHeap, platform::kHeapZeroMemory, 32u);
   EXPECT_TRUE(allZero(block, 32));
-  EXPECT_TRUE(succeeded(kernel32(Binding::HeapFree, processHeap, 0u, block)));
+  EXPECT_TRUE(succeeded(kernel32<Binding::HeapFree>(processHeap, 0u, block)));
 }
 
 TEST(HeapFunctions, DestroyTakesEveryBlockWithIt) {
-  const Word heap = kernel32(Binding::HeapCreate, 0u, 0u, 0u);
-  for (int i = 0; i < 10; ++i) ASSERT_NE(kernel32(Binding::HeapAlloc, heap, 0u, 1000u), 0u);
-  EXPECT_TRUE(succeeded(kernel32(Binding::HeapDestroy, heap)));
+  const Word heap = kernel32<Binding::HeapCreate>(0u, 0u, 0u);
+  for (int i = 0; i < 10; ++i) ASSERT_NE(kernel32<Binding::HeapAlloc>(heap, 0u, 1000u), 0u);
+  EXPECT_TRUE(succeeded(kernel32<Binding::HeapDestroy>(heap)));
 }
 
 }  // namespace

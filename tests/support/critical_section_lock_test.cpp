@@ -154,7 +154,7 @@ TEST_F(ProcessHeapHelpers, HandOutZeroFilledBlocksAndTakeThemBack) {
   ASSERT_NE(block, 0u);
   const auto* bytes = reinterpret_cast<const unsigned char*>(block);
   for (int i = 0; i < 256; ++i) ASSERT_EQ(bytes[i], 0) << i;
-  EXPECT_EQ(runtime::callPlatformFunction(Binding::HeapSize, testing::processHeap(), 0u, block), 256u);
+  EXPECT_EQ(runtime::callPlatformFunction<Binding::HeapSize>(testing::processHeap(), 0u, block), 256u);
   EXPECT_EQ(processHeapFree(block), 1);
 }
 

@@ -21,7 +21,7 @@ using support::PoolStats;
 
 constexpr bool kThirtyTwoBit = sizeof(Word) == 4;
 
-Word processHeap() { return runtime::callPlatformFunction(Binding::GetProcessHeap); }
+Word processHeap() { return runtime::callPlatformFunction<Binding::GetProcessHeap>(); }
 
 void expectEmpty(const PoolStats& stats) {
   EXPECT_TRUE(stats.regions.empty());

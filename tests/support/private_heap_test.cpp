@@ -44,7 +44,7 @@ TEST_F(PrivateHeapTest, NewObjectRefersToTheProcessHeapAndNeverDestroysIt) {
   const Word block = heap.alloc(16);
   ASSERT_NE(block, 0u);
   EXPECT_TRUE(allZero(block, 16));
-  EXPECT_EQ(runtime::callPlatformFunction(Binding::HeapSize, processHeap(), 0u, block), 16u);
+  EXPECT_EQ(runtime::callPlatformFunction<Binding::HeapSize>(processHeap(), 0u, block), 16u);
   EXPECT_EQ(heap.free(block), 1);
 }
 
@@ -226,7 +226,7 @@ TEST_F(PrivateHeapTest, FailedHeapDestroyStillForgetsTheHeap) {
 }
 
 TEST_F(PrivateHeapTest, AttachAdoptsAHeapAndReturnsToTheProcessHeap) {
-  const Word adopted = runtime::callPlatformFunction(Binding::HeapCreate, 0u, 0u, 0u);
+  const Word adopted = runtime::callPlatformFunction<Binding::HeapCreate>(0u, 0u, 0u);
   ASSERT_NE(adopted, 0u);
   PrivateHeap heap;
   heap.attach(adopted);
