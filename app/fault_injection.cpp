@@ -1,6 +1,8 @@
 // Only in deskflip_fault.exe: fatal run-time errors on request, and a trace of the exit hook.
 #include "app/fault_injection.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,23 +15,24 @@
 #include "support/memory_pool.h"
 #include "support/module_globals.h"
 
-// Last: its HEAP_* macros would rewrite the support module's constants of the same names.
-#include <windows.h>
-
 namespace deskflip::app {
 namespace {
 
-// Declared with one argument but left to the caller to remove (cdecl): called as a platform function (stdcall), it
-// leaves the stack four bytes off.
-extern "C" __attribute__((cdecl)) deskflip::Word deskflipUnbalancedCall(deskflip::Word argument) { return argument; }
+#if defined(__i386__)
+// Takes one argument and removes it itself (stdcall): called in place of GetLastError, which takes none, it returns
+// with the stack four bytes off.
+extern "C" __attribute__((stdcall)) deskflip::Word deskflipPopsOneArgument(deskflip::Word argument) {
+  return argument;
+}
+#endif
 
 void failStackCheck() {
 #if defined(__i386__)
-  runtime::setNativeTarget(runtime::Binding::GetLastError, reinterpret_cast<void*>(&deskflipUnbalancedCall));
-  runtime::callPlatformFunction(runtime::Binding::GetLastError, 1);
+  runtime::setNativeTarget(runtime::Binding::GetLastError, reinterpret_cast<void*>(&deskflipPopsOneArgument));
+  runtime::callPlatformFunction<runtime::Binding::GetLastError>();
 #else
   // x86-64 has one calling convention, so a call cannot unbalance the stack: the check's report stands in for it.
-  runtime::reportRuntimeError(6, -1, 0);
+  runtime::reportRuntimeError(runtime::kStackUnbalancedError, -1, 0);
 #endif
 }
 
@@ -68,7 +71,7 @@ void triggerInjectedFault() {
   if (std::getenv("DESKFLIP_FAULT_QUIET") != nullptr) runtime::setErrorReporter(&runtime::reportToStandardError);
   if (std::strcmp(fault, "binding") == 0) {
     runtime::setBindingInfo(runtime::Binding::GetLastError, {"kernel32.dll", "DeskflipNoSuchFunction"});
-    runtime::callPlatformFunction(runtime::Binding::GetLastError);
+    runtime::callPlatformFunction<runtime::Binding::GetLastError>();
   } else if (std::strcmp(fault, "alloc") == 0) {
     runtime::failNextAllocationsForTesting(1);
     runtime::allocateMemory(64);

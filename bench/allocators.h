@@ -8,7 +8,6 @@
 #include "support/memory_pool.h"
 
 #ifdef _WIN32
-// After the pool's headers, which name heap flags that windows.h defines as macros.
 #include <windows.h>
 #endif
 
@@ -19,7 +18,10 @@ inline constexpr std::int32_t kPoolRegionSize = 20971520;
 
 class PoolAllocator {
  public:
-  PoolAllocator() { pool_.init(kPoolRegionSize); }
+  PoolAllocator() {
+    // Timings of a pool that could not be initialised would time nothing.
+    if (pool_.init(kPoolRegionSize) != 1) std::abort();
+  }
   Word allocate(std::int32_t size) { return pool_.allocate(size); }
   void release(Word block) { pool_.release(block); }
   support::MemoryPool& pool() { return pool_; }

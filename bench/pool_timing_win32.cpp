@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 
-// Before windows.h: the pool's headers name heap flags that windows.h defines as macros.
 #include "bench/allocators.h"
 #include "bench/pool_workloads.h"
 #include "support/critical_section_lock.h"

@@ -26,7 +26,7 @@ const char* messageOf(int number) {
   switch (number) {
     case 1: return texts::kIndexOutOfRange;
     case 4: return texts::kIndexBelowOne;
-    case 6: return texts::kStackUnbalanced;
+    case kStackUnbalancedError: return texts::kStackUnbalanced;
     default: return nullptr;
   }
 }

@@ -18,6 +18,9 @@ void reportToStandardError(const char* message);
 
 [[noreturn]] void fatalRuntimeError(const char* message);
 
+// Run-time error 6: a platform call left the stack unbalanced.
+inline constexpr int kStackUnbalancedError = 6;
+
 // Error `number` (1, 4 or 6) at `position` and `line` of the program.
 [[noreturn]] void reportRuntimeError(int number, int position, int line);
 

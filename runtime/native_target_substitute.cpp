@@ -1,4 +1,5 @@
-// Resolving and calling bindings on Linux, over the substitute platform's libraries.
+// Resolving bindings on Linux, over the substitute platform's libraries. Their functions have exactly the
+// signatures of the binding list (checked where each library's table is defined), so a call goes straight to them.
 #include "platform/substitute/libraries.h"
 #include "runtime/native_target.h"
 
@@ -6,10 +7,6 @@ namespace deskflip::runtime {
 
 NativeTarget resolveNativeTarget(const char* library, const char* function) {
   return substitute::findFunction(library, function);
-}
-
-Word callNativeTarget(NativeTarget target, std::span<const Word> arguments, bool* balanced) {
-  return target(arguments.data(), arguments.size(), balanced);
 }
 
 }  // namespace deskflip::runtime

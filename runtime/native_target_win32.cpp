@@ -1,9 +1,10 @@
-// Resolving and calling bindings on Windows: LoadLibraryA and GetProcAddress, and on x86-32 a call that checks
-// the stack pointer.
+// Resolving bindings on Windows: LoadLibraryA and GetProcAddress; and on x86-32 the thunks that call an export and
+// check the stack pointer.
 #include <windows.h>
 
 #include <cstring>
 
+#include "runtime/fatal_error.h"
 #include "runtime/native_target.h"
 
 namespace deskflip::runtime {
@@ -38,75 +39,43 @@ NativeTarget resolveNativeTarget(const char* library, const char* function) {
 
 #if defined(__i386__)
 
-// x86-32: every bound function is __stdcall, so the callee removes its own arguments. Calling one with the wrong
-// number of arguments leaves the stack pointer off by the difference; the thunk measures it and restores it.
-//   Word deskflipCallStdcall(void* function, const Word* arguments, Word count, Word* stackDelta)
-extern "C" deskflip::Word deskflipCallStdcall(void* function, const deskflip::Word* arguments, deskflip::Word count,
-                                              deskflip::Word* stackDelta);
+// The thunks of native_target.h, one per argument count:
+//   Word deskflipStdcallN(void* target, int binding, Word a0, ..., Word aN-1)      (cdecl)
+// The frame pointer holds the stack pointer from before the arguments are pushed; a balanced __stdcall call
+// returns with the stack pointer back at it.
 asm(R"(
+    .macro DESKFLIP_STDCALL_THUNK count
     .text
-    .globl _deskflipCallStdcall
-    .def _deskflipCallStdcall; .scl 2; .type 32; .endef
-_deskflipCallStdcall:
+    .globl _deskflipStdcall\count
+    .def _deskflipStdcall\count; .scl 2; .type 32; .endef
+_deskflipStdcall\count:
     pushl %ebp
     movl  %esp, %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    movl  12(%ebp), %esi
-    movl  16(%ebp), %ecx
-    movl  %esp, %edi
-1:  testl %ecx, %ecx
-    jz    2f
-    decl  %ecx
-    pushl (%esi,%ecx,4)
-    jmp   1b
-2:  call  *8(%ebp)
-    movl  %esp, %ecx
-    subl  %edi, %ecx
-    movl  %edi, %esp
-    movl  20(%ebp), %ebx
-    movl  %ecx, (%ebx)
-    popl  %edi
-    popl  %esi
-    popl  %ebx
+    .set  argument, \count
+    .rept \count
+    .set  argument, argument - 1
+    pushl 16 + 4 * argument(%ebp)
+    .endr
+    call  *8(%ebp)
+    cmpl  %ebp, %esp
+    jne   1f
     popl  %ebp
     ret
+1:  movl  %ebp, %esp
+    pushl 12(%ebp)
+    call  _deskflipStackUnbalanced
+    .endm
+
+    DESKFLIP_STDCALL_THUNK 0
+    DESKFLIP_STDCALL_THUNK 1
+    DESKFLIP_STDCALL_THUNK 2
+    DESKFLIP_STDCALL_THUNK 3
+    DESKFLIP_STDCALL_THUNK 4
 )");
 
-namespace deskflip::runtime {
-
-Word callNativeTarget(NativeTarget target, std::span<const Word> arguments, bool* balanced) {
-  Word stackDelta = 0;
-  const Word result = deskflipCallStdcall(target, arguments.data(), arguments.size(), &stackDelta);
-  *balanced = stackDelta == 0;
-  return result;
+// Called by a thunk, with the stack pointer restored, when a call left it elsewhere.
+extern "C" [[noreturn]] void deskflipStackUnbalanced(int binding) {
+  deskflip::runtime::reportRuntimeError(deskflip::runtime::kStackUnbalancedError, binding, 0);
 }
-
-}  // namespace deskflip::runtime
-
-#else
-
-// x86-64: one calling convention in which the caller owns the stack and removes what it pushed, so no call can
-// unbalance it; a call with the wrong number of arguments goes unnoticed here.
-namespace deskflip::runtime {
-
-Word callNativeTarget(NativeTarget target, std::span<const Word> arguments, bool* balanced) {
-  *balanced = true;
-  const Word* a = arguments.data();
-  switch (arguments.size()) {
-    case 0: return reinterpret_cast<Word (*)()>(target)();
-    case 1: return reinterpret_cast<Word (*)(Word)>(target)(a[0]);
-    case 2: return reinterpret_cast<Word (*)(Word, Word)>(target)(a[0], a[1]);
-    case 3: return reinterpret_cast<Word (*)(Word, Word, Word)>(target)(a[0], a[1], a[2]);
-    case 4: return reinterpret_cast<Word (*)(Word, Word, Word, Word)>(target)(a[0], a[1], a[2], a[3]);
-    case 5: return reinterpret_cast<Word (*)(Word, Word, Word, Word, Word)>(target)(a[0], a[1], a[2], a[3], a[4]);
-    default:
-      *balanced = false;  // no bound function takes more; refuse rather than drop arguments
-      return 0;
-  }
-}
-
-}  // namespace deskflip::runtime
 
 #endif

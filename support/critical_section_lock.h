@@ -16,19 +16,19 @@ class CriticalSectionLock {
   // block every operation does nothing and tryEnter() returns 0.
   CriticalSectionLock();
   // Deletes the section and returns its block, unless this object is a copy (copies share, the original owns).
-  virtual ~CriticalSectionLock();
+  ~CriticalSectionLock();
 
   CriticalSectionLock(const CriticalSectionLock&) = delete;
   CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
 
   // A new object on the same critical section.
-  virtual std::unique_ptr<CriticalSectionLock> copy() const;
+  std::unique_ptr<CriticalSectionLock> copy() const;
   // A count below zero means the default; omitted means 0.
-  virtual void setSpinCount(std::int32_t count = 0);
-  virtual void enter();
-  virtual void leave();
+  void setSpinCount(std::int32_t count = 0);
+  void enter();
+  void leave();
   // 1 if the calling thread now holds the section (and must leave() it later), else 0. Never waits.
-  virtual std::int32_t tryEnter();
+  [[nodiscard]] std::int32_t tryEnter();
 
   Word section() const { return section_; }
 

@@ -1,12 +1,13 @@
 #pragma once
-// Holds a CriticalSectionLock for one scope. A hold on no lock does nothing.
+// Holds a CriticalSectionLock for one scope. A hold on no lock does nothing. A hold that is not kept in a variable
+// would end at once, so the compiler warns about one.
 #include "support/critical_section_lock.h"
 
 namespace deskflip::support {
 
-class LockHold {
+class [[nodiscard]] LockHold {
  public:
-  explicit LockHold(CriticalSectionLock* lock) : lock_(lock) {
+  [[nodiscard]] explicit LockHold(CriticalSectionLock* lock) : lock_(lock) {
     if (lock_ != nullptr) lock_->enter();
   }
   ~LockHold() {

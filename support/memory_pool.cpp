@@ -1,6 +1,7 @@
 // The memory pool's lifecycle: construction, init, reset, destruction, copies, statistics and health.
 #include "support/memory_pool.h"
 
+#include "platform/win32.h"
 #include "support/free_table.h"
 #include "support/lock_hold.h"
 #include "support/pool_format.h"
@@ -76,9 +77,12 @@ std::int32_t MemoryPool::init(std::int32_t size) {
   const std::int32_t regionSize = size == 0 ? kDefaultRegionSize : size;
   const auto regionBytes = static_cast<std::uint32_t>(std::int64_t{regionSize} + kEdgeBytes);
 
-  if (heap_->create(HEAP_NO_SERIALIZE, static_cast<std::uint32_t>(initialHeapSize(regionSize)), 0) == 0) return 0;
-  const Word region = heap_->alloc(regionBytes, HEAP_NO_SERIALIZE | HEAP_ZERO_MEMORY);
-  const Word table = isNone(region) ? 0 : heap_->alloc(kTableStepBytes, HEAP_NO_SERIALIZE | HEAP_ZERO_MEMORY);
+  if (heap_->create(platform::kHeapNoSerialize, static_cast<std::uint32_t>(initialHeapSize(regionSize)), 0) == 0) {
+    return 0;
+  }
+  const Word region = heap_->alloc(regionBytes, platform::kHeapNoSerialize | platform::kHeapZeroMemory);
+  const Word table =
+      isNone(region) ? 0 : heap_->alloc(kTableStepBytes, platform::kHeapNoSerialize | platform::kHeapZeroMemory);
   if (isNone(table)) {
     // Whatever the heap gave goes with it.
     heap_->destroy();

@@ -19,7 +19,7 @@ class MemoryPool {
   // Uninitialised: the heap object refers to the process heap, the lock spins 300000 times, no regions.
   MemoryPool();
   // Resets the pool (regions freed, private heap destroyed), then releases the heap and lock objects.
-  virtual ~MemoryPool();
+  ~MemoryPool();
 
   MemoryPool(const MemoryPool&) = delete;
   MemoryPool& operator=(const MemoryPool&) = delete;
@@ -28,37 +28,37 @@ class MemoryPool {
   // it never frees a region, destroys the heap or creates one (its init returns 0), so destroying either pool
   // cannot harm the other. Once the pool that owns the memory is reset or destroyed, the copy acts as a reset pool
   // and no longer touches the shared lock. Only one of the two may allocate or release.
-  virtual std::unique_ptr<MemoryPool> copy() const;
+  std::unique_ptr<MemoryPool> copy() const;
 
   // Marks the `totalSize` bytes at `address` as one free block and appends its free-table entry, growing the
   // table when it is full. The pool's own step: the caller holds the lock. A block that is not inside one of the
   // pool's regions, shorter than 14 bytes, or that the table has no room for, is left alone.
-  virtual void addFreeEntry(Word address, std::int32_t totalSize);
+  void addFreeEntry(Word address, std::int32_t totalSize);
 
   // Takes a private heap with one zero-filled region of `size` bytes (0: 2 MiB) and a free table of one entry.
   // 1 if this call initialised the pool; 0 when it already was, for a size below 0 or from 1 to 13 (too small for
   // the smallest block), on a copy, or when the heap cannot supply the heap, the region or the table (the pool then
   // holds none of them and stays uninitialised).
-  virtual std::int32_t init(std::int32_t size = 0);
+  [[nodiscard]] std::int32_t init(std::int32_t size = 0);
 
   // The user address of a new block of `size` bytes (raised to 4), zero-filled on request; 0 when the pool is not
   // initialised, the size does not fit a region, or the heap cannot supply a new region or a larger table.
-  virtual Word allocate(std::int32_t size, bool zero = false);
+  Word allocate(std::int32_t size, bool zero = false);
 
   // Gives back a block that allocate returned, merging it with the free blocks and filler bytes on both sides.
   // Any other address (none, already released, inside a block, another pool's) changes nothing.
-  virtual void release(Word userAddress);
+  void release(Word userAddress);
 
   // The user size of an allocated block: the requested size raised to 4. 0 for any other address.
-  virtual std::int32_t blockSize(Word userAddress);
+  std::int32_t blockSize(Word userAddress);
 
   // Frees every region and destroys the private heap; the pool is uninitialised again and may be initialised anew.
-  virtual void reset();
+  void reset();
 
-  virtual PoolStats stats();
+  PoolStats stats();
 
   // Bit 0: more than 100000 free-table entries; bit 1: more than 10000 regions.
-  virtual std::uint32_t health();
+  std::uint32_t health();
 
  private:
   struct CopyOf {};

@@ -31,7 +31,8 @@ void destroyModuleGlobals() {
 void startSupportModule() {
   if (systemInfoRecord != nullptr) takeSystemSnapshot(*systemInfoRecord);
   setEnvVar(kMarkerName, texts::kMarkerValue, true);
-  if (memoryPool != nullptr) memoryPool->init(kPoolSize);
+  // The start-up tests no result: a pool that could not be initialised stays uninitialised.
+  if (memoryPool != nullptr) static_cast<void>(memoryPool->init(kPoolSize));
   recordCpuFeatures();
 }
 

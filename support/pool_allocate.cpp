@@ -2,6 +2,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/win32.h"
 #include "support/free_table.h"
 #include "support/lock_hold.h"
 #include "support/memory_pool.h"
@@ -41,7 +42,7 @@ Word MemoryPool::allocate(std::int32_t size, bool zero) {
       const std::int32_t remainder = regionSize_ - totalSize;
       if (remainder >= kSmallestBlock && !ensureFreeRoom()) return 0;
       const auto regionBytes = static_cast<std::uint32_t>(std::int64_t{regionSize_} + kEdgeBytes);
-      const Word start = heap_->alloc(regionBytes, HEAP_NO_SERIALIZE);
+      const Word start = heap_->alloc(regionBytes, platform::kHeapNoSerialize);
       if (isNone(start)) return 0;
       writeTag(start, BlockTag::Edge);
       writeTag(start + regionBytes - 1, BlockTag::Edge);
@@ -79,7 +80,7 @@ bool MemoryPool::ensureFreeRoom() {
   const std::int64_t grown = tableBytes(freeCount_) + kTableStepBytes;
   if (grown > std::numeric_limits<std::int32_t>::max()) return false;
   // The added bytes are not zero-filled: entries are written before they are read.
-  const Word table = heap_->realloc(freeTable_, HEAP_NO_SERIALIZE, static_cast<std::uint32_t>(grown));
+  const Word table = heap_->realloc(freeTable_, platform::kHeapNoSerialize, static_cast<std::uint32_t>(grown));
   if (isNone(table)) return false;
   freeTable_ = table;
   freeCapacity_ = static_cast<std::int32_t>(grown);

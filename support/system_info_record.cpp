@@ -1,26 +1,13 @@
 #include "support/system_info_record.h"
 
+#include "platform/win32.h"
 #include "runtime/bindings.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include "platform/substitute/system_environment.h"
-#endif
 
 namespace deskflip::support {
 
-namespace {
-#ifdef _WIN32
-using PlatformSystemInfo = SYSTEM_INFO;
-#else
-using PlatformSystemInfo = substitute::SystemInfo;
-#endif
-}  // namespace
-
 void takeSystemSnapshot(SystemInfoRecord& record) {
-  PlatformSystemInfo info{};
-  runtime::callPlatformFunction(runtime::Binding::GetSystemInfo, &info);
+  platform::SystemInfo info{};
+  runtime::callPlatformFunction<runtime::Binding::GetSystemInfo>(&info);
   record.processorArchitecture = info.wProcessorArchitecture;
   record.reserved = info.wReserved;
   record.pageSize = info.dwPageSize;

@@ -1,7 +1,7 @@
 #include "toggle/desktop_toggle.h"
 
+#include "platform/win32.h"
 #include "toggle/key_input.h"
-#include "toggle/virtual_keys.h"
 
 namespace deskflip::toggle {
 
@@ -18,12 +18,12 @@ std::int32_t stepped(std::int32_t index, std::int32_t step) {
 }  // namespace
 
 void handleTimerTick() {
-  if (isKeyDown(VK_MBUTTON) == 0) return;
+  if (isKeyDown(platform::kKeyMiddleButton) == 0) return;
   if (currentDesktop == desktopCount) {
-    sendKeyChord(VK_LEFT, VK_LWIN, VK_CONTROL);
+    sendKeyChord(platform::kKeyLeft, platform::kKeyLeftWindows, platform::kKeyControl);
     currentDesktop = stepped(currentDesktop, -1);
   } else {
-    sendKeyChord(VK_RIGHT, VK_LWIN, VK_CONTROL);
+    sendKeyChord(platform::kKeyRight, platform::kKeyLeftWindows, platform::kKeyControl);
     currentDesktop = stepped(currentDesktop, +1);
   }
 }

@@ -1,7 +1,7 @@
 #include "toggle/key_input.h"
 
+#include "platform/win32.h"
 #include "runtime/bindings.h"
-#include "toggle/virtual_keys.h"
 
 namespace deskflip::toggle {
 namespace {
@@ -12,7 +12,7 @@ using runtime::callPlatformFunction;
 constexpr std::int32_t kPressedBitPosition = 15;  // the bit of value 0x4000
 
 void sendKeyEvent(std::int32_t virtualKey, std::uint32_t flags) {
-  callPlatformFunction(Binding::keybd_event, static_cast<std::uint8_t>(virtualKey), std::uint8_t{0}, flags,
+  callPlatformFunction<Binding::keybd_event>(static_cast<std::uint8_t>(virtualKey), std::uint8_t{0}, flags,
                        std::uintptr_t{0});
 }
 
@@ -25,7 +25,7 @@ std::int32_t testBit(std::int64_t value, std::int32_t position) {
 }
 
 std::int32_t isKeyDown(std::int32_t virtualKey) {
-  const auto state = static_cast<std::int16_t>(callPlatformFunction(Binding::GetKeyState, virtualKey));
+  const auto state = static_cast<std::int16_t>(callPlatformFunction<Binding::GetKeyState>(virtualKey));
   return testBit(std::int64_t{state}, kPressedBitPosition);
 }
 
@@ -34,10 +34,10 @@ void sendKeyChord(std::int32_t key, std::int32_t modifier1, std::int32_t modifie
   if (modifier2 != 0) sendKeyEvent(modifier2, 0);
   sendKeyEvent(modifier1, 0);
   sendKeyEvent(key, 0);
-  if (modifier3 != 0) sendKeyEvent(modifier3, KEYEVENTF_KEYUP);
-  if (modifier2 != 0) sendKeyEvent(modifier2, KEYEVENTF_KEYUP);
-  sendKeyEvent(modifier1, KEYEVENTF_KEYUP);
-  sendKeyEvent(key, KEYEVENTF_KEYUP);
+  if (modifier3 != 0) sendKeyEvent(modifier3, platform::kKeyEventKeyUp);
+  if (modifier2 != 0) sendKeyEvent(modifier2, platform::kKeyEventKeyUp);
+  sendKeyEvent(modifier1, platform::kKeyEventKeyUp);
+  sendKeyEvent(key, platform::kKeyEventKeyUp);
 }
 
 }  // namespace deskflip::toggle

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "platform/substitute/last_error.h"
+#include "platform/win32_constants.h"
 #include "platform/substitute/libraries.h"
 
 namespace deskflip::substitute {
@@ -116,7 +117,7 @@ Word HeapAlloc(Word handle, std::uint32_t flags, Word size) {
   std::lock_guard lock(heapsMutex);
   Heap* heap = findHeap(handle);
   if (heap == nullptr) return 0;
-  return allocateBlock(*heap, size, (flags & kHeapZeroMemory) != 0);
+  return allocateBlock(*heap, size, (flags & platform::kHeapZeroMemory) != 0);
 }
 
 Word HeapReAlloc(Word handle, std::uint32_t flags, Word block, Word size) {
@@ -129,7 +130,7 @@ Word HeapReAlloc(Word handle, std::uint32_t flags, Word block, Word size) {
   const Word growth = charge(size) > charge(oldSize) ? charge(size) - charge(oldSize) : 0;
   if (!heap->fits(growth)) return 0;
 
-  if ((flags & kHeapReallocInPlaceOnly) != 0) {
+  if ((flags & platform::kHeapReallocInPlaceOnly) != 0) {
     if (size > oldSize) return 0;
     found->second = size;
     heap->used = heap->used - charge(oldSize) + charge(size);
@@ -139,7 +140,7 @@ Word HeapReAlloc(Word handle, std::uint32_t flags, Word block, Word size) {
   void* moved = std::malloc(std::max<Word>(size, 1));
   if (moved == nullptr) return 0;
   std::memcpy(moved, reinterpret_cast<void*>(block), std::min(oldSize, size));
-  if (size > oldSize && (flags & kHeapZeroMemory) != 0) {
+  if (size > oldSize && (flags & platform::kHeapZeroMemory) != 0) {
     std::memset(static_cast<unsigned char*>(moved) + oldSize, 0, size - oldSize);
   }
   std::free(reinterpret_cast<void*>(block));

@@ -1,16 +1,12 @@
 #pragma once
 // The substitute's heaps: private heaps made by HeapCreate and one process heap. Every heap knows its own
 // blocks, so a block handed to the wrong heap is refused as the real functions refuse it.
+// Their flags are platform::kHeap* (platform/win32_constants.h).
 #include <cstdint>
 
 #include "runtime/word.h"
 
 namespace deskflip::substitute {
-
-inline constexpr std::uint32_t kHeapNoSerialize = 0x1;
-inline constexpr std::uint32_t kHeapGenerateExceptions = 0x4;
-inline constexpr std::uint32_t kHeapZeroMemory = 0x8;
-inline constexpr std::uint32_t kHeapReallocInPlaceOnly = 0x10;
 
 // The functions as the program's bindings reach them. Handles and blocks are machine words; sizes are SIZE_T.
 Word HeapCreate(std::uint32_t options, Word initialSize, Word maximumSize);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/substitute/exports.h"
 #include "platform/substitute/libraries.h"
 
 namespace deskflip::substitute {
@@ -34,12 +35,21 @@ void keybd_event(std::uint8_t virtualKey, std::uint8_t scanCode, std::uint32_t f
   device().events.push_back({virtualKey, scanCode, flags, extraInfo});
 }
 
-std::span<const SubstituteFunction> user32Functions() {
-  static constexpr SubstituteFunction kFunctions[] = {
-      {"GetKeyState", &entry<&GetKeyState>},
-      {"keybd_event", &entry<&keybd_event>},
-  };
-  return kFunctions;
-}
+namespace {
+
+// The substitute's user32: the table the binding loader searches, checked against the binding list.
+constexpr std::string_view kCheckedLibrary = "user32";
+constexpr SubstituteFunction kCheckedExports[] = {
+    exportOf<&GetKeyState>("GetKeyState"),
+    exportOf<&keybd_event>("keybd_event"),
+};
+
+DESKFLIP_BINDINGS(DESKFLIP_SUBSTITUTE_EXPORT_CHECK)
+static_assert(everyExportIsBound(kCheckedExports, kCheckedLibrary), "the substitute's user32 exports a function "
+                                                                    "that no binding of user32 names");
+
+}  // namespace
+
+std::span<const SubstituteFunction> user32Functions() { return kCheckedExports; }
 
 }  // namespace deskflip::substitute

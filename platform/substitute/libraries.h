@@ -2,7 +2,7 @@
 // The substitute's libraries, looked up by the binding loader as a DLL would be.
 #include <span>
 
-#include "platform/substitute/native_entry.h"
+#include "platform/substitute/exports.h"
 
 namespace deskflip::substitute {
 
@@ -10,8 +10,8 @@ namespace deskflip::substitute {
 std::span<const SubstituteFunction> kernel32Functions();
 std::span<const SubstituteFunction> user32Functions();
 
-// Finds `function` in the library named `library`. Library names compare without regard to case and with or
-// without their ".dll" ending, as Windows loads them; function names compare exactly. Null when either is missing.
-NativeEntry findFunction(const char* library, const char* function);
+// The address of `function` in the library named `library` (compared as sameLibraryName does); function names
+// compare exactly. Null when either is missing.
+void* findFunction(const char* library, const char* function);
 
 }  // namespace deskflip::substitute

@@ -6,16 +6,18 @@
 
 #include "app/app_texts.h"
 #include "app/main_window.h"
+#include "platform/win32.h"
 #include "runtime/exit_hooks.h"
 #include "runtime/headless_window.h"
 #include "runtime/memory.h"
 #include "runtime/window_runtime.h"
 #include "tests/common/binding_fakes.h"
 #include "toggle/desktop_toggle.h"
-#include "toggle/virtual_keys.h"
 
 namespace deskflip::app {
 namespace {
+
+using platform::kKeyMiddleButton;
 
 namespace headless = runtime::headless;
 namespace property = runtime::property;
@@ -105,7 +107,7 @@ TEST_F(MainWindow, AnEmptyBoxGivesZero) {
 
 TEST_F(MainWindow, TheTimerTicksEveryFiftyMillisecondsAndFlipsOnTheMiddleButton) {
   headless::click(kStartButton);
-  input_.states[toggle::VK_MBUTTON] = 0xFF80;
+  input_.states[kKeyMiddleButton] = 0xFF80;
   headless::advanceTime(49);
   EXPECT_TRUE(input_.sent.empty());
   headless::advanceTime(1);
@@ -127,7 +129,7 @@ TEST_F(MainWindow, ASecondStartClickKeepsTheRunningTimerAndReadsTheBoxAgain) {
   EXPECT_EQ(toggle::desktopCount, 4);
   EXPECT_FALSE(window().visible);
   // Not restarted: the tick still comes 50 ms after the first start.
-  input_.states[toggle::VK_MBUTTON] = 0xFF80;
+  input_.states[kKeyMiddleButton] = 0xFF80;
   headless::advanceTime(20);
   EXPECT_EQ(input_.sent.size(), 6u);
 }
@@ -136,7 +138,7 @@ TEST_F(MainWindow, StopClickStopsTheTimerAndChangesNothingWhenStopped) {
   headless::click(kStartButton);
   headless::click(kStopButton);
   EXPECT_EQ(timerPeriod(), 0u);
-  input_.states[toggle::VK_MBUTTON] = 0xFF80;
+  input_.states[kKeyMiddleButton] = 0xFF80;
   headless::advanceTime(500);
   EXPECT_TRUE(input_.sent.empty());
 

@@ -48,7 +48,7 @@ class Program : public ::testing::Test {
   std::string recordOf(void (*userActions)()) {
     testing::recordSupportCallsTo(recordPath_);
     userActions();
-    runtime::hostProgram(&runProgram, programWindows());
+    runtime::hostProgram(&testing::runRecordedProgram, programWindows());
     return testing::readRecordFile(recordPath_);
   }
 
@@ -58,14 +58,14 @@ class Program : public ::testing::Test {
 TEST_F(Program, ClosingTheWindowEndsWithCodeZeroAndTheHookOnceAfterTheWindow) {
   headless::queueUserAction([] { headless::click(kStartButton); });
   headless::queueUserAction([] { headless::closeWindow(); });
-  EXPECT_EQ(runtime::hostProgram(&runProgram, programWindows()), 0);
+  EXPECT_EQ(runtime::hostProgram(&testing::runRecordedProgram, programWindows()), 0);
   EXPECT_FALSE(headless::loopRanDry());
   EXPECT_EQ(supportCalls(), (Calls{"construct (window gone)", "start (window gone)", "destroy (window gone)"}));
 }
 
 TEST_F(Program, StartUpOrderBeforeTheLoop) {
   // The loop has nothing to do: it ends without a quit message, and the log shows the start-up order.
-  runProgram();
+  testing::runRecordedProgram();
   EXPECT_TRUE(headless::loopRanDry());
   EXPECT_EQ(supportCalls(), (Calls{"construct (window gone)", "start (window gone)"}));
   const auto& log = headless::log();
@@ -75,7 +75,7 @@ TEST_F(Program, StartUpOrderBeforeTheLoop) {
 
 TEST_F(Program, TheSecondShutdownRunsNoHook) {
   headless::queueUserAction([] { headless::closeWindow(); });
-  runProgram();
+  testing::runRecordedProgram();
   runtime::applicationShutdown();
   runtime::applicationShutdown();
   EXPECT_EQ(std::count(supportCalls().begin(), supportCalls().end(), "destroy (window gone)"), 1);
@@ -127,7 +127,7 @@ TEST_F(Program, AWindowThatCannotBeLoadedIsFatalAndRunsNoHook) {
         testing::recordSupportCallsTo(recordPath_);
         runtime::setProgramWindows(programWindows());
         runtime::prepareRuntime();
-        runtime::registerExitHook(&destroyGlobals);
+        runtime::registerExitHook(testing::recordingSupportModule().destroyGlobals);
         runtime::loadStartWindow(1);  // no such window
       },
       testing::fatalExit(), "");

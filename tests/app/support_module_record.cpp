@@ -7,7 +7,6 @@
 #include "app/main_window.h"
 #include "runtime/headless_window.h"
 #include "runtime/window_runtime.h"
-#include "support/module_globals.h"
 
 namespace deskflip::testing {
 namespace {
@@ -59,18 +58,18 @@ std::string readRecordFile(const std::string& path) {
   return contents.str();
 }
 
-}  // namespace deskflip::testing
-
-namespace deskflip::support {
-
-SystemInfoRecord* systemInfoRecord = nullptr;
-MemoryPool* memoryPool = nullptr;
-
-void constructModuleGlobals() { testing::record("construct"); }
-void destroyModuleGlobals() { testing::record("destroy"); }
-void startSupportModule() {
-  testing::record("start");
-  if (testing::startAction != nullptr) testing::startAction();
+const app::SupportModule& recordingSupportModule() {
+  static constexpr app::SupportModule kModule{
+      [] { record("construct"); },
+      [] { record("destroy"); },
+      [] {
+        record("start");
+        if (startAction != nullptr) startAction();
+      },
+  };
+  return kModule;
 }
 
-}  // namespace deskflip::support
+std::int32_t runRecordedProgram() { return app::runProgram(recordingSupportModule()); }
+
+}  // namespace deskflip::testing

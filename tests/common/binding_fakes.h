@@ -9,7 +9,7 @@
 namespace deskflip::testing {
 
 // Replaces one binding for the life of the object.
-class ScopedBindingOverride {
+class [[nodiscard]] ScopedBindingOverride {
  public:
   ScopedBindingOverride(runtime::Binding binding, runtime::BindingOverride replacement) : binding_(binding) {
     runtime::setBindingOverride(binding_, std::move(replacement));
@@ -23,9 +23,12 @@ class ScopedBindingOverride {
 };
 
 // Clears every override, name change and cached target when a test ends.
-struct BindingReset {
+class [[nodiscard]] BindingReset {
+ public:
   BindingReset() { runtime::resetBindings(); }
   ~BindingReset() { runtime::resetBindings(); }
+  BindingReset(const BindingReset&) = delete;
+  BindingReset& operator=(const BindingReset&) = delete;
 };
 
 // One keybd_event call as the program made it.

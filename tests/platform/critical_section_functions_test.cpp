@@ -15,20 +15,21 @@ constexpr std::uint32_t kSectionSize = sizeof(void*) == 4 ? 24 : 40;
 class Section {
  public:
   explicit Section(std::uint32_t spinCount)
-      : block_(kernel32(Binding::HeapAlloc, kernel32(Binding::GetProcessHeap), kHeapZeroMemory, kSectionSize)) {
-    EXPECT_TRUE(succeeded(kernel32(Binding::InitializeCriticalSectionAndSpinCount, block_, spinCount)));
+      : block_(kernel32<Binding::HeapAlloc>(kernel32<Binding::GetProcessHeap>(), platform::kHeapZeroMemory,
+                                            kSectionSize)) {
+    EXPECT_TRUE(succeeded(kernel32<Binding::InitializeCriticalSectionAndSpinCount>(block_, spinCount)));
   }
   ~Section() {
-    kernel32(Binding::DeleteCriticalSection, block_);
-    kernel32(Binding::HeapFree, kernel32(Binding::GetProcessHeap), 0u, block_);
+    kernel32<Binding::DeleteCriticalSection>(block_);
+    kernel32<Binding::HeapFree>(kernel32<Binding::GetProcessHeap>(), 0u, block_);
   }
   Section(const Section&) = delete;
   Section& operator=(const Section&) = delete;
 
-  void enter() { kernel32(Binding::EnterCriticalSection, block_); }
-  void leave() { kernel32(Binding::LeaveCriticalSection, block_); }
-  bool tryEnter() { return succeeded(kernel32(Binding::TryEnterCriticalSection, block_)); }
-  Word setSpinCount(std::uint32_t count) { return kernel32(Binding::SetCriticalSectionSpinCount, block_, count); }
+  void enter() { kernel32<Binding::EnterCriticalSection>(block_); }
+  void leave() { kernel32<Binding::LeaveCriticalSection>(block_); }
+  bool tryEnter() { return succeeded(kernel32<Binding::TryEnterCriticalSection>(block_)); }
+  Word setSpinCount(std::uint32_t count) { return kernel32<Binding::SetCriticalSectionSpinCount>(block_, count); }
 
   bool otherThreadCanEnter() {
     bool entered = false;

@@ -22,35 +22,35 @@ bool allZero(Word block, std::size_t size) {
 class OwnHeap {
  public:
   OwnHeap(std::uint32_t options, Word initialSize, Word maximumSize)
-      : handle(kernel32(Binding::HeapCreate, options, initialSize, maximumSize)) {}
+      : handle(kernel32<Binding::HeapCreate>(options, initialSize, maximumSize)) {}
   ~OwnHeap() {
     if (handle != 0) {
-      EXPECT_TRUE(succeeded(kernel32(Binding::HeapDestroy, handle)));
+      EXPECT_TRUE(succeeded(kernel32<Binding::HeapDestroy>(handle)));
     }
   }
   OwnHeap(const OwnHeap&) = delete;
   OwnHeap& operator=(const OwnHeap&) = delete;
 
-  Word alloc(Word size, std::uint32_t flags = 0) const { return kernel32(Binding::HeapAlloc, handle, flags, size); }
+  Word alloc(Word size, std::uint32_t flags = 0) const { return kernel32<Binding::HeapAlloc>(handle, flags, size); }
   Word realloc(Word block, Word size, std::uint32_t flags = 0) const {
-    return kernel32(Binding::HeapReAlloc, handle, flags, block, size);
+    return kernel32<Binding::HeapReAlloc>(handle, flags, block, size);
   }
-  bool free(Word block) const { return succeeded(kernel32(Binding::HeapFree, handle, 0u, block)); }
-  Word size(Word block) const { return kernel32(Binding::HeapSize, handle, 0u, block); }
+  bool free(Word block) const { return succeeded(kernel32<Binding::HeapFree>(handle, 0u, block)); }
+  Word size(Word block) const { return kernel32<Binding::HeapSize>(handle, 0u, block); }
 
   const Word handle;
 };
 
 TEST(HeapFunctions, ZeroMemoryFillsNewBlocksAndTheGrowthOfResizedOnes) {
-  OwnHeap heap(kHeapNoSerialize, 0, 0);
+  OwnHeap heap(platform::kHeapNoSerialize, 0, 0);
   ASSERT_NE(heap.handle, 0u);
-  const Word block = heap.alloc(300, kHeapZeroMemory | kHeapNoSerialize);
+  const Word block = heap.alloc(300, platform::kHeapZeroMemory | platform::kHeapNoSerialize);
   ASSERT_NE(block, 0u);
   EXPECT_TRUE(allZero(block, 300));
   EXPECT_EQ(heap.size(block), 300u);
 
   std::memset(reinterpret_cast<void*>(block), 0x77, 300);
-  const Word grown = heap.realloc(block, 5000, kHeapZeroMemory);
+  const Word grown = heap.realloc(block, 5000, platform::kHeapZeroMemory);
   ASSERT_NE(grown, 0u);
   EXPECT_EQ(heap.size(grown), 5000u);
   EXPECT_EQ(reinterpret_cast<const unsigned char*>(grown)[299], 0x77);
@@ -94,7 +94,7 @@ TEST(HeapFunctions, FixedMaximumRefusesWhatGoesBeyondIt) {
 TEST(HeapFunctions, ShrinkingInPlaceKeepsTheAddress) {
   OwnHeap heap(0, 0, 0);
   const Word block = heap.alloc(4096);
-  EXPECT_EQ(heap.realloc(block, 100, kHeapReallocInPlaceOnly), block);
+  EXPECT_EQ(heap.realloc(block, 100, platform::kHeapReallocInPlaceOnly), block);
   EXPECT_EQ(heap.size(block), 100u);
   EXPECT_TRUE(heap.free(block));
 }
@@ -112,19 +112,19 @@ TEST(HeapFunctions, BlocksOfAnotherHeapAreRefused) {
 }
 
 TEST(HeapFunctions, ProcessHeapIsStableAndCannotBeDestroyed) {
-  const Word processHeap = kernel32(Binding::GetProcessHeap);
+  const Word processHeap = kernel32<Binding::GetProcessHeap>();
   ASSERT_NE(processHeap, 0u);
-  EXPECT_EQ(kernel32(Binding::GetProcessHeap), processHeap);
-  EXPECT_FALSE(succeeded(kernel32(Binding::HeapDestroy, processHeap)));
-  const Word block = kernel32(Binding::HeapAlloc, processHeap, kHeapZeroMemory, 32u);
+  EXPECT_EQ(kernel32<Binding::GetProcessHeap>(), processHeap);
+  EXPECT_FALSE(succeeded(kernel32<Binding::HeapDestroy>(processHeap)));
+  const Word block = kernel32<Binding::HeapAlloc>(processHeap, platform::kHeapZeroMemory, 32u);
   EXPECT_TRUE(allZero(block, 32));
-  EXPECT_TRUE(succeeded(kernel32(Binding::HeapFree, processHeap, 0u, block)));
+  EXPECT_TRUE(succeeded(kernel32<Binding::HeapFree>(processHeap, 0u, block)));
 }
 
 TEST(HeapFunctions, DestroyTakesEveryBlockWithIt) {
-  const Word heap = kernel32(Binding::HeapCreate, 0u, 0u, 0u);
-  for (int i = 0; i < 10; ++i) ASSERT_NE(kernel32(Binding::HeapAlloc, heap, 0u, 1000u), 0u);
-  EXPECT_TRUE(succeeded(kernel32(Binding::HeapDestroy, heap)));
+  const Word heap = kernel32<Binding::HeapCreate>(0u, 0u, 0u);
+  for (int i = 0; i < 10; ++i) ASSERT_NE(kernel32<Binding::HeapAlloc>(heap, 0u, 1000u), 0u);
+  EXPECT_TRUE(succeeded(kernel32<Binding::HeapDestroy>(heap)));
 }
 
 }  // namespace

@@ -2,25 +2,19 @@
 // The bound functions called by name, through the program's bindings.
 #include <cstdint>
 
+#include "platform/win32.h"
 #include "runtime/bindings.h"
 
 namespace deskflip::testing {
 
-template <class... Args>
-Word kernel32(runtime::Binding binding, Args... arguments) {
-  return runtime::callPlatformFunction(binding, arguments...);
-}
+template <runtime::Binding binding>
+inline constexpr auto kernel32 = runtime::callPlatformFunction<binding>;
 
-// A BOOL result: its low 32 bits.
-inline bool succeeded(Word result) { return static_cast<std::uint32_t>(result) != 0; }
+// A BOOL result.
+inline bool succeeded(std::int32_t result) { return result != 0; }
 
-inline std::uint32_t lastError() {
-  return static_cast<std::uint32_t>(runtime::callPlatformFunction(runtime::Binding::GetLastError));
-}
+inline std::uint32_t lastError() { return runtime::callPlatformFunction<runtime::Binding::GetLastError>(); }
 
-inline constexpr std::uint32_t kHeapNoSerialize = 0x1;
-inline constexpr std::uint32_t kHeapZeroMemory = 0x8;
-inline constexpr std::uint32_t kHeapReallocInPlaceOnly = 0x10;
 inline constexpr Word kSizeFailure = ~Word{0};
 
 }  // namespace deskflip::testing

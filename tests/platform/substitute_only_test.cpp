@@ -5,6 +5,7 @@
 #include "platform/substitute/critical_sections.h"
 #include "platform/substitute/heaps.h"
 #include "platform/substitute/last_error.h"
+#include "platform/win32_constants.h"
 
 namespace deskflip::substitute {
 namespace {
@@ -23,7 +24,7 @@ TEST(SubstituteHeaps, ResizeMovesEveryBlockUnlessToldToStayInPlace) {
   const Word block = HeapAlloc(heap, 0, 64);
   const Word moved = HeapReAlloc(heap, 0, block, 32);
   EXPECT_NE(moved, block);  // a caller that keeps the old address is caught by the address checker
-  EXPECT_EQ(HeapReAlloc(heap, kHeapReallocInPlaceOnly, moved, 33), 0u);
+  EXPECT_EQ(HeapReAlloc(heap, platform::kHeapReallocInPlaceOnly, moved, 33), 0u);
   EXPECT_EQ(HeapSize(heap, 0, moved), 32u);
   EXPECT_EQ(HeapDestroy(heap), 1);
 }

@@ -80,7 +80,7 @@ TEST(Bindings, CallPassesArgumentsAndReturnsTheResult) {
     return 1234;
   });
   int block = 0;
-  EXPECT_EQ(callPlatformFunction(Binding::HeapSize, -1, 0u, &block), 1234u);
+  EXPECT_EQ(callPlatformFunction<Binding::HeapSize>(static_cast<Word>(-1), 0, reinterpret_cast<Word>(&block)), 1234u);
   EXPECT_EQ(seen, (std::vector<Word>{static_cast<Word>(-1), 0, reinterpret_cast<Word>(&block)}));
 }
 
@@ -88,11 +88,11 @@ TEST(Bindings, CallPassesArgumentsAndReturnsTheResult) {
 TEST(Bindings, RealKernel32CallsGoThroughTheBindings) {
   testing::BindingReset reset;
   char copy[8] = {};
-  callPlatformFunction(Binding::lstrcpynA, copy, "abcdef", 4);
+  callPlatformFunction<Binding::lstrcpynA>(copy, "abcdef", 4);
   EXPECT_STREQ(copy, "abc");
 
   unsigned char block[6] = {};
-  callPlatformFunction(Binding::RtlFillMemory, block, sizeof block - 1, 0x5A);
+  callPlatformFunction<Binding::RtlFillMemory>(block, sizeof block - 1, 0x5A);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(block)), "ZZZZZ");
 }
 #endif

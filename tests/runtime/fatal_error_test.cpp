@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "runtime/binding_overrides.h"
 #include "runtime/bindings.h"
@@ -49,7 +50,7 @@ TEST_F(FatalErrors, MissingFunctionNamesLibraryAndFunction) {
       {
         armFatalPath();
         setBindingInfo(Binding::GetKeyState, missing);
-        callPlatformFunction(Binding::GetKeyState, 4);
+        callPlatformFunction<Binding::GetKeyState>(4);
       },
       testing::fatalExit(), reportsAndSkipsHooks(formatted(texts::kMissingFunctionFormat, "User32.dll", "NoSuchExport")));
 }
@@ -59,7 +60,7 @@ TEST_F(FatalErrors, MissingLibraryIsFatalToo) {
       {
         armFatalPath();
         setBindingInfo(Binding::GetKeyState, {"nosuchlibrary.dll", "GetKeyState"});
-        callPlatformFunction(Binding::GetKeyState, 4);
+        callPlatformFunction<Binding::GetKeyState>(4);
       },
       testing::fatalExit(),
       reportsAndSkipsHooks(formatted(texts::kMissingFunctionFormat, "nosuchlibrary.dll", "GetKeyState")));
@@ -104,31 +105,38 @@ TEST_F(FatalErrors, ReportedErrorsCarryTheirMessages) {
   }
 }
 
-// A function that takes two arguments, reached through a binding that is called with one.
-#if defined(_WIN32) && defined(__i386__)
-Word __stdcall takesTwoArguments(Word first, Word second) { return first + second; }
-const NativeTarget kTakesTwoArguments = reinterpret_cast<void*>(&takesTwoArguments);
-#elif !defined(_WIN32)
-Word takesTwoArguments(Word first, Word second) { return first + second; }
-const NativeTarget kTakesTwoArguments = &substitute::entry<&takesTwoArguments>;
-#endif
-
 TEST_F(FatalErrors, UnbalancedStackAfterACallIsError6) {
-#if defined(_WIN32) && !defined(__i386__)
-  GTEST_SKIP() << "x86-64 has one calling convention in which the caller removes its own arguments: a call cannot "
-                  "unbalance the stack, so there is nothing to check";
-#else
-  setNativeTarget(Binding::GetKeyState, kTakesTwoArguments);
-  EXPECT_EQ(callPlatformFunction(Binding::GetKeyState, 40, 2), 42u);  // the right arity is fine
+#if defined(_WIN32) && defined(__i386__)
+  // Stand-ins for GetKeyState, which takes one argument: a __stdcall function removes its own arguments, so the
+  // one that takes two leaves the stack four bytes off.
+  struct StandIns {
+    static Word __stdcall takesOne(Word first) { return first; }
+    static Word __stdcall takesTwo(Word first, Word second) { return first + second; }
+  };
+  setNativeTarget(Binding::GetKeyState, reinterpret_cast<NativeTarget>(&StandIns::takesOne));
+  EXPECT_EQ(callPlatformFunction<Binding::GetKeyState>(42), 42);  // a balanced call is fine
 
   EXPECT_EXIT(
       {
         armFatalPath();
-        setNativeTarget(Binding::GetKeyState, kTakesTwoArguments);
-        callPlatformFunction(Binding::GetKeyState, 4);
+        setNativeTarget(Binding::GetKeyState, reinterpret_cast<NativeTarget>(&StandIns::takesTwo));
+        callPlatformFunction<Binding::GetKeyState>(4);
       },
       testing::fatalExit(), reportsAndSkipsHooks(texts::kStackUnbalanced));
+#else
+  GTEST_SKIP() << "only x86-32's __stdcall lets a call unbalance the stack (the callee removes its arguments); here "
+                  "the caller removes them, and a typed call cannot pass another number than the function takes";
 #endif
+}
+
+TEST_F(FatalErrors, WordsThatDoNotFitTheFunctionAreError6) {
+  // Past an override, a call's words go to the real function: another number than it takes would unbalance it.
+  EXPECT_EXIT(
+      {
+        armFatalPath();
+        invokePlatformFunction(Binding::GetKeyState, std::vector<Word>{4, 2});
+      },
+      testing::fatalExit(), reportsAndSkipsHooks(texts::kStackUnbalanced));
 }
 
 }  // namespace

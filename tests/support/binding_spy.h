@@ -72,6 +72,6 @@ class ForbiddenBindings {
 };
 
 // The process heap's handle, asked of the platform directly.
-inline Word processHeap() { return runtime::callPlatformFunction(runtime::Binding::GetProcessHeap); }
+inline Word processHeap() { return runtime::callPlatformFunction<runtime::Binding::GetProcessHeap>(); }
 
 }  // namespace deskflip::testing

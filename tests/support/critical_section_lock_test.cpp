@@ -7,12 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32.h"
 #include "runtime/bindings.h"
 #include "tests/support/binding_spy.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace deskflip::support {
 namespace {
@@ -21,11 +18,7 @@ using runtime::Binding;
 using testing::BindingSpy;
 using Calls = std::vector<BindingSpy::Arguments>;
 
-#ifdef _WIN32
-constexpr Word kSectionSize = sizeof(CRITICAL_SECTION);
-#else
-constexpr Word kSectionSize = 40;
-#endif
+constexpr Word kSectionSize = platform::kCriticalSectionSize;
 
 // Whether another thread could take the section right now; it lets go again at once if it could.
 bool otherThreadCanEnter(CriticalSectionLock& lock) {
@@ -50,7 +43,7 @@ TEST_F(CriticalSectionLockTest, SectionLivesInAZeroFilledProcessHeapBlockAndGoes
   auto lock = std::make_unique<CriticalSectionLock>();
   const Word section = lock->section();
   ASSERT_NE(section, 0u);
-  EXPECT_EQ(allocs.calls(), (Calls{{testing::processHeap(), HEAP_ZERO_MEMORY, kSectionSize}}));
+  EXPECT_EQ(allocs.calls(), (Calls{{testing::processHeap(), platform::kHeapZeroMemory, kSectionSize}}));
   EXPECT_EQ(initialised.calls(), (Calls{{section, 10000}}));
 
   BindingSpy deleted(Binding::DeleteCriticalSection, [&](const BindingSpy::Arguments&) {
@@ -161,7 +154,7 @@ TEST_F(ProcessHeapHelpers, HandOutZeroFilledBlocksAndTakeThemBack) {
   ASSERT_NE(block, 0u);
   const auto* bytes = reinterpret_cast<const unsigned char*>(block);
   for (int i = 0; i < 256; ++i) ASSERT_EQ(bytes[i], 0) << i;
-  EXPECT_EQ(runtime::callPlatformFunction(Binding::HeapSize, testing::processHeap(), 0u, block), 256u);
+  EXPECT_EQ(runtime::callPlatformFunction<Binding::HeapSize>(testing::processHeap(), 0u, block), 256u);
   EXPECT_EQ(processHeapFree(block), 1);
 }
 

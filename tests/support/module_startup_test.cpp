@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32.h"
 #include "runtime/bindings.h"
 #include "support/cpu_features.h"
 #include "support/environment_marker.h"
@@ -15,12 +16,6 @@
 #include "support/system_info_record.h"
 #include "tests/support/binding_spy.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include "platform/substitute/system_environment.h"
-#endif
-
 namespace deskflip::support {
 namespace {
 
@@ -28,11 +23,9 @@ using runtime::Binding;
 using testing::BindingSpy;
 
 #ifdef _WIN32
-using PlatformSystemInfo = SYSTEM_INFO;
 constexpr std::uint16_t kOwnArchitecture = sizeof(void*) == 4 ? PROCESSOR_ARCHITECTURE_INTEL
                                                                 : PROCESSOR_ARCHITECTURE_AMD64;
 #else
-using PlatformSystemInfo = substitute::SystemInfo;
 constexpr std::uint16_t kOwnArchitecture = substitute::kProcessorArchitectureAmd64;
 #endif
 
@@ -72,13 +65,13 @@ TEST(SystemInfoRecordLayout, MirrorsTheMembersOfThePlatformRecord) {
              : std::vector<std::size_t>{0, 2, 4, 8, 16, 24, 32, 36, 40, 44, 46};
   EXPECT_EQ(std::vector<std::size_t>(std::begin(offsets), std::end(offsets)), expected);
   EXPECT_EQ(sizeof(SystemInfoRecord), w == 4 ? 36u : 48u);
-  EXPECT_EQ(sizeof(SystemInfoRecord), sizeof(PlatformSystemInfo));
+  EXPECT_EQ(sizeof(SystemInfoRecord), sizeof(platform::SystemInfo));
 }
 
 TEST(SystemSnapshot, CopiesEveryMemberInOrder) {
   testing::BindingReset reset;
   BindingSpy systemInfo(Binding::GetSystemInfo, [](const BindingSpy::Arguments& arguments) {
-    auto* info = reinterpret_cast<PlatformSystemInfo*>(arguments[0]);
+    auto* info = reinterpret_cast<platform::SystemInfo*>(arguments[0]);
     info->wProcessorArchitecture = 0x1101;
     info->wReserved = 0x2202;
     info->dwPageSize = 0x33030303;

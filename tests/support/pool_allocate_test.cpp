@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/win32.h"
 #include "support/free_table.h"
 #include "tests/support/platform_calls.h"
 #include "tests/support/pool_fixture.h"
@@ -159,7 +160,7 @@ TEST_F(PoolTest, FreeTableGrowsByOneStepWhenFull) {
   }
   expectConsistent();
   ASSERT_EQ(calls.calls.size(), 2u);
-  EXPECT_EQ(calls.calls[0].arguments.at(1), support::HEAP_NO_SERIALIZE);
+  EXPECT_EQ(calls.calls[0].arguments.at(1), platform::kHeapNoSerialize);
   EXPECT_EQ(calls.calls[0].arguments.at(3), Word(2 * step));
   EXPECT_EQ(calls.calls[1].arguments.at(3), Word(3 * step));
   if constexpr (sizeof(Word) == 4) {

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/win32.h"
 #include "runtime/bindings.h"
 #include "support/free_table.h"
 #include "support/pool_format.h"
@@ -20,7 +21,7 @@ using support::PoolStats;
 
 constexpr bool kThirtyTwoBit = sizeof(Word) == 4;
 
-Word processHeap() { return runtime::callPlatformFunction(Binding::GetProcessHeap); }
+Word processHeap() { return runtime::callPlatformFunction<Binding::GetProcessHeap>(); }
 
 void expectEmpty(const PoolStats& stats) {
   EXPECT_TRUE(stats.regions.empty());
@@ -74,7 +75,7 @@ TEST_P(PoolInit, TakesAPrivateHeapWithOneZeroFilledRegionAndOneEntry) {
   const auto creates = heapCalls.callsOf(Binding::HeapCreate);
   ASSERT_EQ(creates.size(), 1u);
   EXPECT_THAT(creates[0].arguments,
-              ::testing::ElementsAre(support::HEAP_NO_SERIALIZE, Word(regionSize) + 2 + kTableStepBytes, 0u));
+              ::testing::ElementsAre(platform::kHeapNoSerialize, Word(regionSize) + 2 + kTableStepBytes, 0u));
   const auto allocs = heapCalls.callsOf(Binding::HeapAlloc);
   ASSERT_EQ(allocs.size(), 2u);
   EXPECT_THAT(allocs[0].arguments, ::testing::ElementsAre(stats.heapHandle, 9u, Word(regionSize) + 2));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32.h"
 #include "runtime/bindings.h"
 #include "tests/support/binding_spy.h"
 
@@ -43,7 +44,7 @@ TEST_F(PrivateHeapTest, NewObjectRefersToTheProcessHeapAndNeverDestroysIt) {
   const Word block = heap.alloc(16);
   ASSERT_NE(block, 0u);
   EXPECT_TRUE(allZero(block, 16));
-  EXPECT_EQ(runtime::callPlatformFunction(Binding::HeapSize, processHeap(), 0u, block), 16u);
+  EXPECT_EQ(runtime::callPlatformFunction<Binding::HeapSize>(processHeap(), 0u, block), 16u);
   EXPECT_EQ(heap.free(block), 1);
 }
 
@@ -140,13 +141,13 @@ TEST_F(PrivateHeapTest, FlagsDefaultToZeroMemoryExceptForFree) {
 
   const Word zeroed = heap.alloc(16);
   const Word given = heap.alloc(16, 0);
-  const Word noSerialize = heap.alloc(16, HEAP_NO_SERIALIZE | HEAP_ZERO_MEMORY);
+  const Word noSerialize = heap.alloc(16, platform::kHeapNoSerialize | platform::kHeapZeroMemory);
   const Word grown = heap.realloc(zeroed, std::nullopt, 64);
   const Word moved = heap.realloc(given, 0, 64);
   heap.compact();
   heap.size(grown);
   EXPECT_EQ(heap.free(grown), 1);
-  EXPECT_EQ(heap.free(moved, HEAP_NO_SERIALIZE), 1);
+  EXPECT_EQ(heap.free(moved, platform::kHeapNoSerialize), 1);
   EXPECT_EQ(heap.free(noSerialize), 1);
 
   EXPECT_EQ(allocs.calls(), (std::vector<BindingSpy::Arguments>{{h, 8, 16}, {h, 0, 16}, {h, 9, 16}}));
@@ -225,7 +226,7 @@ TEST_F(PrivateHeapTest, FailedHeapDestroyStillForgetsTheHeap) {
 }
 
 TEST_F(PrivateHeapTest, AttachAdoptsAHeapAndReturnsToTheProcessHeap) {
-  const Word adopted = runtime::callPlatformFunction(Binding::HeapCreate, 0u, 0u, 0u);
+  const Word adopted = runtime::callPlatformFunction<Binding::HeapCreate>(0u, 0u, 0u);
   ASSERT_NE(adopted, 0u);
   PrivateHeap heap;
   heap.attach(adopted);
@@ -260,7 +261,7 @@ TEST_F(PrivateHeapTest, CompactAndSizeReturnThePlatformsAnswerUnchanged) {
     const Word answer = static_cast<Word>(0x7654321087654321u);
     BindingSpy compacted(Binding::HeapCompact, [&](const BindingSpy::Arguments&) { return answer; });
     BindingSpy sized(Binding::HeapSize, [&](const BindingSpy::Arguments&) { return answer; });
-    EXPECT_EQ(heap.compact(HEAP_NO_SERIALIZE), answer);
+    EXPECT_EQ(heap.compact(platform::kHeapNoSerialize), answer);
     EXPECT_EQ(heap.size(block), answer);
   }
   EXPECT_EQ(heap.destroy(), 1);

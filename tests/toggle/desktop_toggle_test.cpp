@@ -3,12 +3,17 @@
 #include <climits>
 #include <vector>
 
+#include "platform/win32.h"
 #include "tests/common/binding_fakes.h"
 #include "toggle/desktop_toggle.h"
-#include "toggle/virtual_keys.h"
 
 namespace deskflip::toggle {
 namespace {
+
+using platform::kKeyControl;
+using platform::kKeyLeft;
+using platform::kKeyLeftWindows;
+using platform::kKeyMiddleButton;
 
 enum class Chord { Left, Right };
 
@@ -17,7 +22,7 @@ class DesktopToggle : public ::testing::Test {
   void startWith(std::int32_t number) { desktopCount = currentDesktop = number; }
 
   void tick(bool buttonDown) {
-    input_.states[VK_MBUTTON] = buttonDown ? 0xFF80 : 0;
+    input_.states[kKeyMiddleButton] = buttonDown ? 0xFF80 : 0;
     handleTimerTick();
   }
 
@@ -26,7 +31,7 @@ class DesktopToggle : public ::testing::Test {
     std::vector<Chord> result;
     EXPECT_EQ(input_.sent.size() % 6, 0u);
     for (std::size_t i = 2; i < input_.sent.size(); i += 6) {
-      result.push_back(input_.sent[i].virtualKey == VK_LEFT ? Chord::Left : Chord::Right);
+      result.push_back(input_.sent[i].virtualKey == kKeyLeft ? Chord::Left : Chord::Right);
     }
     return result;
   }
@@ -44,8 +49,8 @@ TEST_F(DesktopToggle, HeldButtonAlternatesLeftAndRightFromTheLastDesktop) {
   tick(true);
   EXPECT_EQ(currentDesktop, 1);
   EXPECT_EQ(chords(), (std::vector<Chord>{Chord::Left, Chord::Right, Chord::Left}));
-  EXPECT_EQ(input_.sent[0].virtualKey, static_cast<Word>(VK_CONTROL));
-  EXPECT_EQ(input_.sent[1].virtualKey, static_cast<Word>(VK_LWIN));
+  EXPECT_EQ(input_.sent[0].virtualKey, static_cast<Word>(kKeyControl));
+  EXPECT_EQ(input_.sent[1].virtualKey, static_cast<Word>(kKeyLeftWindows));
 }
 
 TEST_F(DesktopToggle, ButtonUpSendsNothingAndChangesNothing) {

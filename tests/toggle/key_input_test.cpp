@@ -3,18 +3,25 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/win32.h"
 #include "tests/common/binding_fakes.h"
 #include "toggle/key_input.h"
-#include "toggle/virtual_keys.h"
 
 namespace deskflip::toggle {
 namespace {
+
+using platform::kKeyControl;
+using platform::kKeyEventKeyUp;
+using platform::kKeyLeft;
+using platform::kKeyLeftWindows;
+using platform::kKeyMiddleButton;
+using platform::kKeyRight;
 
 using testing::FakeInput;
 using testing::KeyCall;
 
 constexpr KeyCall down(std::uintptr_t key) { return {key, 0, 0, 0}; }
-constexpr KeyCall up(std::uintptr_t key) { return {key, 0, KEYEVENTF_KEYUP, 0}; }
+constexpr KeyCall up(std::uintptr_t key) { return {key, 0, kKeyEventKeyUp, 0}; }
 
 TEST(TestBit, CountsPositionsFromOne) {
   const struct {
@@ -48,8 +55,8 @@ TEST(IsKeyDown, PressedStatesReadDownAndReleasedStatesUp) {
     std::int32_t expected;
   } kCases[] = {{0xFF80, 1}, {0xFF81, 1}, {0, 0}, {1, 0}, {0x8000, 0}};
   for (const auto& c : kCases) {
-    input.states[VK_MBUTTON] = c.state;
-    EXPECT_EQ(isKeyDown(VK_MBUTTON), c.expected) << std::hex << c.state;
+    input.states[kKeyMiddleButton] = c.state;
+    EXPECT_EQ(isKeyDown(kKeyMiddleButton), c.expected) << std::hex << c.state;
   }
 }
 
@@ -60,16 +67,16 @@ TEST(SendKeyChord, ReleasesInPressOrderWithKeyLast) {
     std::int32_t modifier3;
     std::vector<KeyCall> expected;
   } kCases[] = {
-      {VK_CONTROL, 0,
-       {down(VK_CONTROL), down(VK_LWIN), down(VK_LEFT), up(VK_CONTROL), up(VK_LWIN), up(VK_LEFT)}},
-      {0, 0, {down(VK_LWIN), down(VK_LEFT), up(VK_LWIN), up(VK_LEFT)}},
-      {VK_CONTROL, 0x10,
-       {down(0x10), down(VK_CONTROL), down(VK_LWIN), down(VK_LEFT), up(0x10), up(VK_CONTROL), up(VK_LWIN),
-        up(VK_LEFT)}},
+      {kKeyControl, 0,
+       {down(kKeyControl), down(kKeyLeftWindows), down(kKeyLeft), up(kKeyControl), up(kKeyLeftWindows), up(kKeyLeft)}},
+      {0, 0, {down(kKeyLeftWindows), down(kKeyLeft), up(kKeyLeftWindows), up(kKeyLeft)}},
+      {kKeyControl, 0x10,
+       {down(0x10), down(kKeyControl), down(kKeyLeftWindows), down(kKeyLeft), up(0x10), up(kKeyControl),
+        up(kKeyLeftWindows), up(kKeyLeft)}},
   };
   for (const auto& c : kCases) {
     FakeInput input;
-    sendKeyChord(VK_LEFT, VK_LWIN, c.modifier2, c.modifier3);
+    sendKeyChord(kKeyLeft, kKeyLeftWindows, c.modifier2, c.modifier3);
     EXPECT_EQ(input.sent, c.expected) << c.modifier2 << "," << c.modifier3;
   }
 }
@@ -77,8 +84,8 @@ TEST(SendKeyChord, ReleasesInPressOrderWithKeyLast) {
 TEST(SendKeyChord, FirstModifierIsSentEvenWhenZero) {
   testing::BindingReset reset;
   FakeInput input;
-  sendKeyChord(VK_RIGHT, 0);
-  EXPECT_EQ(input.sent, (std::vector<KeyCall>{down(0), down(VK_RIGHT), up(0), up(VK_RIGHT)}));
+  sendKeyChord(kKeyRight, 0);
+  EXPECT_EQ(input.sent, (std::vector<KeyCall>{down(0), down(kKeyRight), up(0), up(kKeyRight)}));
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 
 #include <vector>
 
+#include "platform/win32.h"
 #include "tests/common/binding_fakes.h"
 #include "toggle/desktop_toggle.h"
 #include "toggle/key_input.h"
-#include "toggle/virtual_keys.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -22,6 +22,13 @@
 namespace deskflip::toggle {
 namespace {
 
+using platform::kKeyControl;
+using platform::kKeyEventKeyUp;
+using platform::kKeyLeft;
+using platform::kKeyLeftWindows;
+using platform::kKeyMiddleButton;
+using platform::kKeyRight;
+
 struct SeenKey {
   unsigned virtualKey;
   bool up;
@@ -34,7 +41,7 @@ constexpr SeenKey pressed(unsigned key) { return {key, false, true, false}; }
 constexpr SeenKey released(unsigned key) { return {key, true, true, false}; }
 
 std::vector<SeenKey> chordOf(unsigned arrow) {
-  return {pressed(VK_CONTROL), pressed(VK_LWIN), pressed(arrow), released(VK_CONTROL), released(VK_LWIN),
+  return {pressed(kKeyControl), pressed(kKeyLeftWindows), pressed(arrow), released(kKeyControl), released(kKeyLeftWindows),
           released(arrow)};
 }
 
@@ -100,8 +107,8 @@ class KeyboardObserver {
 TEST(RealInput, ChordReachesTheSystemInPressOrderInjectedAndNotExtended) {
   testing::BindingReset reset;
   KeyboardObserver observer;
-  sendKeyChord(VK_LEFT, VK_LWIN, VK_CONTROL);
-  EXPECT_EQ(observer.waitFor(6), chordOf(VK_LEFT));
+  sendKeyChord(kKeyLeft, kKeyLeftWindows, kKeyControl);
+  EXPECT_EQ(observer.waitFor(6), chordOf(kKeyLeft));
 }
 
 TEST(RealInput, TicksWithTheButtonDownAlternateLeftRightLeft) {
@@ -112,8 +119,8 @@ TEST(RealInput, TicksWithTheButtonDownAlternateLeftRightLeft) {
   desktopCount = currentDesktop = 2;
   for (int i = 0; i < 3; ++i) handleTimerTick();
 
-  std::vector<SeenKey> expected = chordOf(VK_LEFT);
-  for (unsigned arrow : {VK_RIGHT, VK_LEFT}) {
+  std::vector<SeenKey> expected = chordOf(kKeyLeft);
+  for (unsigned arrow : {kKeyRight, kKeyLeft}) {
     const std::vector<SeenKey> chord = chordOf(arrow);
     expected.insert(expected.end(), chord.begin(), chord.end());
   }
@@ -123,7 +130,7 @@ TEST(RealInput, TicksWithTheButtonDownAlternateLeftRightLeft) {
 
 TEST(RealInput, ReleasedMiddleButtonReadsUp) {
   testing::BindingReset reset;
-  EXPECT_EQ(isKeyDown(VK_MBUTTON), 0);
+  EXPECT_EQ(isKeyDown(kKeyMiddleButton), 0);
 }
 
 #else
@@ -134,7 +141,7 @@ std::vector<SeenKey> seenBySubstitute() {
     EXPECT_EQ(event.scanCode, 0);
     EXPECT_EQ(event.extraInfo, 0u);
     // keybd_event has no injected flag of its own; everything it receives is injected.
-    seen.push_back({event.virtualKey, (event.flags & KEYEVENTF_KEYUP) != 0, true, (event.flags & 1U) != 0});
+    seen.push_back({event.virtualKey, (event.flags & kKeyEventKeyUp) != 0, true, (event.flags & 1U) != 0});
   }
   return seen;
 }
@@ -144,14 +151,14 @@ TEST(RealInput, TicksReachTheSubstituteDeviceThroughTheBindings) {
   substitute::resetInputDevice();
   desktopCount = currentDesktop = 2;
 
-  substitute::setKeyState(VK_MBUTTON, static_cast<std::int16_t>(0xFF81));
+  substitute::setKeyState(kKeyMiddleButton, static_cast<std::int16_t>(0xFF81));
   handleTimerTick();
   handleTimerTick();
-  substitute::setKeyState(VK_MBUTTON, 1);
+  substitute::setKeyState(kKeyMiddleButton, 1);
   handleTimerTick();
 
-  std::vector<SeenKey> expected = chordOf(VK_LEFT);
-  const std::vector<SeenKey> right = chordOf(VK_RIGHT);
+  std::vector<SeenKey> expected = chordOf(kKeyLeft);
+  const std::vector<SeenKey> right = chordOf(kKeyRight);
   expected.insert(expected.end(), right.begin(), right.end());
   EXPECT_EQ(seenBySubstitute(), expected);
   EXPECT_EQ(currentDesktop, 2);
