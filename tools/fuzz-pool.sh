@@ -14,7 +14,7 @@ readonly BUILD=${DESKFLIP_FUZZ_BUILD:-$REPO/build/fuzz-pool}
 readonly SANITIZERS=address,undefined
 
 readonly SOURCES=(
-    support/memory_pool.cpp support/pool_allocate.cpp support/pool_release.cpp
+    support/memory_pool.cpp support/pool_allocate.cpp support/pool_release.cpp support/free_table_index.cpp
     support/private_heap.cpp support/critical_section_lock.cpp
     runtime/bindings.cpp runtime/fatal_error.cpp runtime/runtime_texts.cpp runtime/exit_hooks.cpp
     runtime/program_end.cpp runtime/memory.cpp runtime/static_image_posix.cpp runtime/native_target_substitute.cpp
