@@ -15,23 +15,19 @@ void FreeTableIndex::append(std::int32_t totalSize) {
 }
 
 void FreeTableIndex::remove(std::int32_t position) {
-  const std::int32_t last = size();
   const Place gone = places_[position - 1];
-  if (position == last) {
-    takeFromHeap(gone);
-  } else {
-    const Place moved = places_[last - 1];
-    if (moved.sizeClass == gone.sizeClass) {
-      // Same size: the heap already holds `position`, which now names the moved entry; `last` goes.
-      takeFromHeap(moved);
-    } else {
-      takeFromHeap(gone);
-      // The moved entry's position falls from `last` to `position`: it can only rise in its heap.
-      placeAt(moved.sizeClass, moved.slot, position);
-      siftUp(moved.sizeClass, moved.slot);
-    }
-  }
+  const Place moved = places_.back();
   places_.pop_back();
+  if (moved.sizeClass == gone.sizeClass) {
+    // The same size, or the last entry itself: the heap already holds `position`, which now names the moved entry;
+    // the last position leaves the heap.
+    takeFromHeap(moved);
+  } else {
+    takeFromHeap(gone);
+    // The moved entry's position falls from the last one to `position`: it can only rise in its heap.
+    placeAt(moved.sizeClass, moved.slot, position);
+    if (moved.slot > 0) siftUp(moved.sizeClass, moved.slot);
+  }
 }
 
 std::int32_t FreeTableIndex::bestFit(std::int32_t totalSize) const {
@@ -68,6 +64,10 @@ FreeTableIndex::ClassId FreeTableIndex::classFor(std::int32_t totalSize) {
     classes_[id].totalSize = totalSize;
     return id;
   }
+  return addClass(totalSize);
+}
+
+[[gnu::noinline]] FreeTableIndex::ClassId FreeTableIndex::addClass(std::int32_t totalSize) {
   const ClassId id = newClass(totalSize);
   root_ = insertNode(root_, id);
   return id;
@@ -92,11 +92,14 @@ FreeTableIndex::ClassId FreeTableIndex::newClass(std::int32_t totalSize) {
 
 // At most one empty class stays in the tree, so that a search skips at most one.
 void FreeTableIndex::classEmptied(ClassId id) {
-  if (emptyClass_ != kNoClass) {
-    root_ = eraseNode(root_, classes_[emptyClass_].totalSize);
-    unusedClasses_.push_back(emptyClass_);
-  }
+  if (emptyClass_ != kNoClass) dropEmptyClass();
   emptyClass_ = id;
+}
+
+[[gnu::noinline]] void FreeTableIndex::dropEmptyClass() {
+  root_ = eraseNode(root_, classes_[emptyClass_].totalSize);
+  unusedClasses_.push_back(emptyClass_);
+  emptyClass_ = kNoClass;
 }
 
 FreeTableIndex::ClassId FreeTableIndex::lowerBound(std::int32_t totalSize) const {
@@ -118,14 +121,19 @@ void FreeTableIndex::takeFromHeap(Place place) {
   const std::int32_t tail = heap.back();
   heap.pop_back();
   if (place.slot < static_cast<std::int32_t>(heap.size())) {
-    placeAt(place.sizeClass, place.slot, tail);
-    if (place.slot > 0 && heap[(place.slot - 1) / 2] > tail) {
-      siftUp(place.sizeClass, place.slot);
-    } else {
-      siftDown(place.sizeClass, place.slot);
-    }
+    fillHeapSlot(place.sizeClass, place.slot, tail);
+  } else if (heap.empty()) {
+    classEmptied(place.sizeClass);
   }
-  if (heap.empty()) classEmptied(place.sizeClass);
+}
+
+[[gnu::noinline]] void FreeTableIndex::fillHeapSlot(ClassId id, std::int32_t slot, std::int32_t position) {
+  placeAt(id, slot, position);
+  if (slot > 0 && classes_[id].positions[(slot - 1) / 2] > position) {
+    siftUp(id, slot);
+  } else {
+    siftDown(id, slot);
+  }
 }
 
 void FreeTableIndex::siftUp(ClassId id, std::int32_t slot) {

@@ -51,6 +51,13 @@ class FreeTableIndex {
   ClassId lowerBound(std::int32_t totalSize) const;
 
   void takeFromHeap(Place place);
+
+  // The rare paths, kept out of line so that the common ones save no registers for them.
+  ClassId addClass(std::int32_t totalSize);
+  void dropEmptyClass();
+  // Puts `position` into the hole at `slot` and restores the heap's order.
+  void fillHeapSlot(ClassId id, std::int32_t slot, std::int32_t position);
+
   void siftUp(ClassId id, std::int32_t slot);
   void siftDown(ClassId id, std::int32_t slot);
   void placeAt(ClassId id, std::int32_t slot, std::int32_t position);
