@@ -1,6 +1,7 @@
 #pragma once
-// The allocators that the workloads compare: the memory pool, the C library's malloc, and on Windows a private
-// heap without serialisation (what the pool itself takes its regions from).
+// The allocators that the workloads compare: the memory pool, the C library's malloc, and on Windows the process
+// heap (serialised, as a program's default heap is) and a private heap without serialisation (what the pool itself
+// takes its regions from).
 #include <cstdint>
 #include <cstdlib>
 
@@ -36,6 +37,15 @@ struct MallocAllocator {
 };
 
 #ifdef _WIN32
+class ProcessHeapAllocator {
+ public:
+  Word allocate(std::int32_t size) { return reinterpret_cast<Word>(HeapAlloc(heap_, 0, static_cast<SIZE_T>(size))); }
+  void release(Word block) { HeapFree(heap_, 0, reinterpret_cast<void*>(block)); }
+
+ private:
+  HANDLE heap_ = GetProcessHeap();
+};
+
 class PrivateHeapAllocator {
  public:
   PrivateHeapAllocator() : heap_(HeapCreate(HEAP_NO_SERIALIZE, 0, 0)) {}

@@ -113,6 +113,6 @@ class HoleSearch {
   std::vector<Word> kept_;
 };
 
-inline constexpr int kHoleCounts[] = {1, 16, 64, 100, 1000, 10000};
+inline constexpr int kHoleCounts[] = {1, 4, 16, 64, 100, 256, 1000, 4000, 10000};
 
 }  // namespace deskflip::bench

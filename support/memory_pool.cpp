@@ -23,6 +23,7 @@ MemoryPool::MemoryPool(CopyOf, const MemoryPool& source)
       freeCount_(source.freeCount_),
       freeCapacity_(source.freeCapacity_),
       initialized_(source.initialized_),
+      freeTableIndex_(source.freeTableIndex_),
       isCopy_(true) {
   if (source.isCopy_) {
     owner_ = source.owner_;
@@ -63,6 +64,7 @@ void MemoryPool::forgetMemory() {
   freeCount_ = 0;
   freeCapacity_ = 0;
   initialized_ = 0;
+  freeTableIndex_ = FreeTableIndex();
   // A copy's heap object holds the owner's heap; a fresh one refers to the process heap, which nobody destroys.
   if (isCopy_) heap_ = std::make_unique<PrivateHeap>();
 }
@@ -100,6 +102,7 @@ std::int32_t MemoryPool::init(std::int32_t size) {
   freeCapacity_ = kTableStepBytes;
   freeCount_ = 1;
   writeFreeEntry(freeTable_, 1, {regionSize, region + 1});
+  freeTableIndex_.append(regionSize);
   initialized_ = 1;
   return 1;
 }

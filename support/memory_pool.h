@@ -9,6 +9,7 @@
 
 #include "support/address.h"
 #include "support/critical_section_lock.h"
+#include "support/free_table_index.h"
 #include "support/pool_stats.h"
 #include "support/private_heap.h"
 
@@ -84,6 +85,8 @@ class MemoryPool {
   bool ensureFreeRoom();
   // Marks a free block and appends its entry; the table has room.
   void recordFreeBlock(Word address, std::int32_t totalSize);
+  // Removes entry `position` by the table's rule: the last entry fills the gap.
+  void removeEntry(std::int32_t position);
   // The `remainder` bytes at `address` left behind a new block: a free block when they can hold one, else filler.
   void keepRemainder(Word address, std::int32_t remainder);
 
@@ -99,6 +102,8 @@ class MemoryPool {
   std::int32_t freeCount_ = 0;
   std::int32_t freeCapacity_ = 0;
   std::uint32_t initialized_ = 0;
+  // Follows every change of the free table: best fit without reading the whole table.
+  FreeTableIndex freeTableIndex_;
 
   // The owner hands its copies a weak reference to this token and drops it when its memory and lock may go.
   mutable std::shared_ptr<const bool> sharedWithCopies_;

@@ -20,23 +20,15 @@ Word MemoryPool::allocate(std::int32_t size, bool zero) {
   {
     LockHold hold(lock_.get());
 
-    // Best fit: the smallest entry that holds the block, the first of equal ones; an exact fit ends the search.
-    std::int32_t best = 0;
-    std::int32_t bestSize = 0;
-    const std::int32_t entries = freeCount_;
-    for (std::int32_t position = 1; position <= entries; ++position) {
-      const std::int32_t candidateSize = entrySize(freeTable_, position);
-      if (candidateSize < totalSize || (best != 0 && candidateSize >= bestSize)) continue;
-      best = position;
-      bestSize = candidateSize;
-      if (candidateSize == totalSize) break;
-    }
+    // Best fit: the smallest entry that holds the block, the first of equal ones.
+    const std::int32_t best = freeTableIndex_.bestFit(totalSize);
 
     if (best != 0) {
-      block = readFreeEntry(freeTable_, best).address;
+      const FreeEntry chosen = readFreeEntry(freeTable_, best);
+      block = chosen.address;
       // Taking the entry leaves room in the table for the remainder's entry.
-      removeFreeEntry(freeTable_, freeCount_, best);
-      keepRemainder(block + static_cast<Word>(totalSize), bestSize - totalSize);
+      removeEntry(best);
+      keepRemainder(block + static_cast<Word>(totalSize), chosen.totalSize - totalSize);
     } else {
       // No free block is large enough: a new region, the block at its start.
       const std::int32_t remainder = regionSize_ - totalSize;
@@ -92,6 +84,12 @@ void MemoryPool::recordFreeBlock(Word address, std::int32_t totalSize) {
   ++freeCount_;
   writeFreeIndex(address, freeCount_);
   writeFreeEntry(freeTable_, freeCount_, {totalSize, address});
+  freeTableIndex_.append(totalSize);
+}
+
+void MemoryPool::removeEntry(std::int32_t position) {
+  removeFreeEntry(freeTable_, freeCount_, position);
+  freeTableIndex_.remove(position);
 }
 
 }  // namespace deskflip::support

@@ -39,7 +39,7 @@ void MemoryPool::release(Word userAddress) {
   writeTag(block + static_cast<Word>(totalSize) - 1, BlockTag::Free);
   for (std::size_t i = 0; i < plan.neighbourCount; ++i) {
     // Read the position now: an earlier removal may have moved this block's entry.
-    removeFreeEntry(freeTable_, freeCount_, freeIndex(plan.freeNeighbours[i]));
+    removeEntry(freeIndex(plan.freeNeighbours[i]));
   }
   recordFreeBlock(plan.start, plan.totalSize);
 }

@@ -28,6 +28,8 @@ packages=(
     fonts-wine
     # unit tests (the MinGW builds compile GoogleTest from /usr/src/googletest) and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
+    # the plot of the pool's timings (tools/plot-pool-timings.py, standard library only)
+    python3
     # fuzzing and sanitizers
     clang libclang-rt-14-dev
     # 32-bit x86 programs of our own: the probe of how this machine runs them, the emulator's fault-frame layer

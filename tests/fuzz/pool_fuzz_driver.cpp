@@ -9,6 +9,7 @@
 #include "support/free_table.h"
 #include "support/memory_pool.h"
 #include "support/pool_format.h"
+#include "tests/support/linear_best_fit.h"
 #include "tests/support/platform_calls.h"
 #include "tests/support/pool_checker.h"
 
@@ -145,15 +146,22 @@ void PoolFuzzDriver::doInit(ByteSource& source) {
 void PoolFuzzDriver::doAllocate(ByteSource& source, bool zero) {
   if (live_.size() >= kMostLiveBlocks) return doRelease(source);
   const std::int32_t size = chooseSize(source);
+  const bool fits = initialized_ && size <= regionSize_ - support::kBlockOverhead;
+  const std::int32_t userSize = std::max(size, support::kSmallestUserSize);
+  const Word scanChoice = fits ? bestFitByScan(userSize + support::kBlockOverhead) : 0;
   const std::uint64_t faults = faultsFired_;
   const Word user = pool_->allocate(size, zero);
-  const bool fits = initialized_ && size <= regionSize_ - support::kBlockOverhead;
   if (user == 0) {
     if (fits && !faultFiredSince(faults)) fail("allocate(%d) failed in a pool of %d-byte regions", size, regionSize_);
     return;
   }
   if (!fits) fail("allocate(%d) succeeded in a pool of %d-byte regions", size, regionSize_);
-  const std::int32_t userSize = std::max(size, support::kSmallestUserSize);
+  // The block that a scan of the whole table chooses, or else the start of a new region.
+  const Word expected = scanChoice != 0 ? scanChoice : pool_->stats().regions.back();
+  if (user - support::kUserOffset != expected) {
+    fail("allocate(%d) took the block at offset %ld from the one a scan of the table chooses (%s)", size,
+         static_cast<long>(user - support::kUserOffset - expected), scanChoice != 0 ? "a free block" : "a new region");
+  }
   if (pool_->blockSize(user) != userSize) fail("blockSize %d after allocate(%d)", pool_->blockSize(user), size);
   if (!liveAddresses_.insert(user).second) fail("allocate(%d) returned a live block", size);
   unsigned char* bytes = support::bytesAt(user);
@@ -172,6 +180,14 @@ void PoolFuzzDriver::doAllocate(ByteSource& source, bool zero) {
     counts_.peakFreeEntries = std::max(counts_.peakFreeEntries, static_cast<std::uint64_t>(stats.freeCount));
     if (stats.regions.size() * static_cast<std::uint64_t>(regionSize_ + 2) > kMostPoolBytes) doReset();
   }
+}
+
+Word PoolFuzzDriver::bestFitByScan(std::int32_t totalSize) {
+  const support::PoolStats stats = pool_->stats();
+  const std::int32_t position = linearBestFit(stats.freeCount, totalSize, [&stats](std::int32_t k) {
+    return support::entrySize(stats.freeTable, k);
+  });
+  return position == 0 ? 0 : support::readFreeEntry(stats.freeTable, position).address;
 }
 
 void PoolFuzzDriver::verifyBlock(const LiveBlock& block, const char* when) {

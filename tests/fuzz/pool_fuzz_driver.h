@@ -1,7 +1,8 @@
 #pragma once
 // Turns a stream of bytes into pool operations (init, allocate with and without zero fill, release of blocks and of
 // wrong addresses, blockSize, reset, stats, health, copies, failing heap calls) and checks the pool after them:
-// heap walk, every live block's own fill pattern, blockSize, and at the end one free block per region.
+// heap walk, every live block's own fill pattern, blockSize, the block that best fit takes (the one a scan of the
+// whole free table chooses), and at the end one free block per region.
 // A broken expectation prints what happened and aborts.
 #include <cstddef>
 #include <cstdint>
@@ -99,6 +100,8 @@ class PoolFuzzDriver {
   void planFaults(ByteSource& source);
 
   std::int32_t chooseSize(ByteSource& source);
+  // The free block that a scan of the whole free table chooses for a block of `totalSize` bytes, or 0.
+  Word bestFitByScan(std::int32_t totalSize);
   void verifyBlock(const LiveBlock& block, const char* when);
   // False when the pool kept the block allocated (a heap failure); it then stays live.
   bool releaseBlock(const LiveBlock& block);
