@@ -43,7 +43,7 @@ eval "$("$HARNESS" env)"
 for ((run = 1; run <= RUNS; run++)); do
     echo "-- run $run of $RUNS" | tee -a "$LOG"
     "$HARNESS" run --expect '^startup: report' "$TIMING" --rounds "$ROUNDS" \
-        same_ui="$SAME_UI" empty="$EMPTY" deskflip="$DESKFLIP" | tee -a "$LOG"
+        empty="$EMPTY" same_ui="$SAME_UI" deskflip="$DESKFLIP" | tee -a "$LOG"
     echo "load after run $run: $(cut -d' ' -f1-3 /proc/loadavg)" | tee -a "$LOG"
 done
 echo "measure: written to $LOG"

@@ -32,9 +32,10 @@ void printReport(const std::vector<ProgramSamples>& programs) {
                 memory.empty() ? 0.0 : *std::max_element(memory.begin(), memory.end()));
   }
   std::printf("\n%-26s %12s %12s %16s\n", "ratio", "of medians", "of minimums", "RssAnon (median)");
-  for (const ProgramSamples& program : programs) {
-    for (const ProgramSamples& reference : programs) {
-      if (&program == &reference) continue;
+  for (std::size_t index = 1; index < programs.size(); ++index) {
+    const ProgramSamples& program = programs[index];
+    for (std::size_t earlier = 0; earlier < index; ++earlier) {
+      const ProgramSamples& reference = programs[earlier];
       const double referenceMedian = median(reference.milliseconds);
       const double referenceMinimum = minimum(reference.milliseconds);
       if (referenceMedian <= 0 || referenceMinimum <= 0) continue;

@@ -1,6 +1,6 @@
 #pragma once
 // The figures of a timing run: per program the median and the minimum of its start-up times and of its RssAnon,
-// and every program against every other as ratios of times and differences of memory.
+// and each program against every one named before it, as ratios of times and differences of memory.
 #include <string>
 #include <vector>
 
