@@ -8,6 +8,10 @@ namespace {
 
 std::vector<double> asDoubles(const std::vector<unsigned long>& values) { return {values.begin(), values.end()}; }
 
+double maximum(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
 }  // namespace
 
 double median(std::vector<double> values) {
@@ -23,25 +27,28 @@ double minimum(const std::vector<double>& values) {
 
 void printReport(const std::vector<ProgramSamples>& programs) {
   std::printf("startup: report\n");
-  std::printf("%-12s %7s %10s %10s %14s %11s %11s\n", "program", "rounds", "median ms", "min ms", "RssAnon KiB",
-              "RssAnon min", "RssAnon max");
+  std::printf("%-10s %6s | %9s %9s | %9s %9s | %11s %11s %11s\n", "program", "rounds", "median ms", "min ms",
+              "CPU med", "CPU min", "RssAnon KiB", "RssAnon min", "RssAnon max");
   for (const ProgramSamples& program : programs) {
     const std::vector<double> memory = asDoubles(program.rssAnonKib);
-    std::printf("%-12s %7zu %10.1f %10.1f %14.0f %11.0f %11.0f\n", program.name.c_str(), program.milliseconds.size(),
-                median(program.milliseconds), minimum(program.milliseconds), median(memory), minimum(memory),
-                memory.empty() ? 0.0 : *std::max_element(memory.begin(), memory.end()));
+    std::printf("%-10s %6zu | %9.1f %9.1f | %9.1f %9.1f | %11.0f %11.0f %11.0f\n", program.name.c_str(),
+                program.milliseconds.size(), median(program.milliseconds), minimum(program.milliseconds),
+                median(program.processorMilliseconds), minimum(program.processorMilliseconds), median(memory),
+                minimum(memory), maximum(memory));
   }
-  std::printf("\n%-26s %12s %12s %16s\n", "ratio", "of medians", "of minimums", "RssAnon (median)");
+  std::printf("\n%-20s %11s %11s %11s %11s %16s\n", "ratio", "of medians", "of minimums", "CPU medians",
+              "CPU minimums", "RssAnon (median)");
   for (std::size_t index = 1; index < programs.size(); ++index) {
     const ProgramSamples& program = programs[index];
     for (std::size_t earlier = 0; earlier < index; ++earlier) {
       const ProgramSamples& reference = programs[earlier];
-      const double referenceMedian = median(reference.milliseconds);
-      const double referenceMinimum = minimum(reference.milliseconds);
-      if (referenceMedian <= 0 || referenceMinimum <= 0) continue;
+      const auto ratio = [](double value, double base) { return base > 0 ? value / base : 0; };
       const std::string pair = program.name + " / " + reference.name;
-      std::printf("%-26s %12.3f %12.3f %+12.0f KiB\n", pair.c_str(), median(program.milliseconds) / referenceMedian,
-                  minimum(program.milliseconds) / referenceMinimum,
+      std::printf("%-20s %11.3f %11.3f %11.3f %11.3f %+12.0f KiB\n", pair.c_str(),
+                  ratio(median(program.milliseconds), median(reference.milliseconds)),
+                  ratio(minimum(program.milliseconds), minimum(reference.milliseconds)),
+                  ratio(median(program.processorMilliseconds), median(reference.processorMilliseconds)),
+                  ratio(minimum(program.processorMilliseconds), minimum(reference.processorMilliseconds)),
                   median(asDoubles(program.rssAnonKib)) - median(asDoubles(reference.rssAnonKib)));
     }
   }

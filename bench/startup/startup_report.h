@@ -1,6 +1,7 @@
 #pragma once
-// The figures of a timing run: per program the median and the minimum of its start-up times and of its RssAnon,
-// and each program against every one named before it, as ratios of times and differences of memory.
+// The figures of a timing run: per program the median and the minimum of its start-up times, of its processor time
+// and of its RssAnon, and each program against every one named before it, as ratios of times and differences of
+// memory.
 #include <string>
 #include <vector>
 
@@ -8,8 +9,9 @@ namespace startup_timing {
 
 struct ProgramSamples {
   std::string name;
-  std::vector<double> milliseconds;      // process creation to the first visible top-level window
-  std::vector<unsigned long> rssAnonKib;  // with the window up and the program idle
+  std::vector<double> milliseconds;           // process creation to the first visible top-level window
+  std::vector<double> processorMilliseconds;  // used by the process until it was idle with the window up
+  std::vector<unsigned long> rssAnonKib;      // with the window up and the program idle
 };
 
 double median(std::vector<double> values);

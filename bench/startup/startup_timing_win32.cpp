@@ -1,6 +1,7 @@
 // Start-up timing under Wine: launches programs round-robin, each time from process creation to its first visible
-// top-level window, reads its RssAnon once it is idle with the window up, closes it like a user and checks that it
-// ended with exit code 0. The order rotates every round, so no program always follows the same one.
+// top-level window; once it is idle with the window up, reads the processor time it has used and its RssAnon;
+// closes it like a user and checks that it ended with exit code 0. The order rotates every round, so no program
+// always follows the same one.
 //
 //   startup_timing [--rounds N] [--warmup N] NAME=PROGRAM.exe...
 //
@@ -17,7 +18,7 @@
 
 #include "bench/startup/launched_program.h"
 #include "bench/startup/startup_report.h"
-#include "bench/startup/unix_process_memory.h"
+#include "bench/startup/unix_process.h"
 
 namespace startup_timing {
 namespace {
@@ -36,6 +37,7 @@ struct Program {
 
 struct Launch {
   double milliseconds = 0;
+  double processorMilliseconds = 0;
   unsigned long rssAnonKib = 0;
 };
 
@@ -57,8 +59,9 @@ std::optional<Launch> launchOnce(const Program& program) {
     return std::nullopt;
   }
   launched.waitUntilIdle(kIdleTimeoutMs);
-  Sleep(kSettleMs);
   const std::optional<unsigned long> unixPid = findUnixProcess(program.path);
+  const std::optional<double> processor = unixPid ? processorMilliseconds(*unixPid) : std::nullopt;
+  Sleep(kSettleMs);
   const std::optional<unsigned long> rssAnon = unixPid ? residentAnonymousKib(*unixPid) : std::nullopt;
   const std::optional<DWORD> exitCode = launched.closeAndWait(kCloseTimeoutMs);
   awaitUnixExit(unixPid);
@@ -66,11 +69,11 @@ std::optional<Launch> launchOnce(const Program& program) {
     std::printf("startup: FAILED %s: did not end with exit code 0 after WM_CLOSE\n", program.name.c_str());
     return std::nullopt;
   }
-  if (!rssAnon) {
+  if (!processor || !rssAnon) {
     std::printf("startup: FAILED %s: no Unix process named %s\n", program.name.c_str(), program.path.c_str());
     return std::nullopt;
   }
-  return Launch{*milliseconds, *rssAnon};
+  return Launch{*milliseconds, *processor, *rssAnon};
 }
 
 bool parseArguments(int argc, char** argv, int& rounds, int& warmup, std::vector<Program>& programs) {
@@ -106,7 +109,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<ProgramSamples> samples;
-  for (const Program& program : programs) samples.push_back({program.name, {}, {}});
+  for (const Program& program : programs) samples.push_back({program.name, {}, {}, {}});
 
   std::printf("startup: %d rounds after %d warm-up, programs:", rounds, warmup);
   for (const Program& program : programs) std::printf(" %s", program.name.c_str());
@@ -117,11 +120,12 @@ int main(int argc, char** argv) {
       const std::size_t index = (first + step) % programs.size();
       const std::optional<Launch> launch = launchOnce(programs[index]);
       if (!launch) return 1;
-      std::printf("launch %3d %-12s %8.1f ms %7lu KiB%s\n", round, programs[index].name.c_str(), launch->milliseconds,
-                  launch->rssAnonKib, round < 0 ? " (warm-up)" : "");
+      std::printf("launch %3d %-12s %8.1f ms %8.1f ms CPU %7lu KiB%s\n", round, programs[index].name.c_str(),
+                  launch->milliseconds, launch->processorMilliseconds, launch->rssAnonKib, round < 0 ? " (warm-up)" : "");
       std::fflush(stdout);
       if (round >= 0) {
         samples[index].milliseconds.push_back(launch->milliseconds);
+        samples[index].processorMilliseconds.push_back(launch->processorMilliseconds);
         samples[index].rssAnonKib.push_back(launch->rssAnonKib);
       }
       Sleep(kGapMs);

@@ -11,6 +11,9 @@ namespace startup_timing {
 std::optional<unsigned long> findUnixProcess(const std::string& windowsPath);
 // RssAnon of /proc/<pid>/status in KiB: the resident anonymous memory, what the process itself made.
 std::optional<unsigned long> residentAnonymousKib(unsigned long unixPid);
+// The processor time all threads of the process have used so far, in milliseconds (/proc/<pid>/task/*/schedstat,
+// nanoseconds on the processor): unlike the wall time, it barely grows when other work shares the machine.
+std::optional<double> processorMilliseconds(unsigned long unixPid);
 bool unixProcessExists(unsigned long unixPid);
 
 }  // namespace startup_timing
