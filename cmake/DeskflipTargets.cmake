@@ -20,7 +20,13 @@ endif()
 # targets. PROGRAM_CODE marks the program's own code (the property DESKFLIP_PROGRAM_CODE): on Windows it has one
 # user-interface thread and no exceptions (the standard library's failures and the free store end in the run time's
 # fatal error), so the exe carries neither guarded statics nor the unwinder and its thread support. Tests and tools
-# keep both.
+# keep both. On x86-32 the program's code also goes without unwind tables: there they only serve C++ exceptions
+# (faults unwind by the SEH frame chain), and Wine reads them into memory with the rest of the exe. x86-64 keeps
+# them: its SEH unwinds through them.
+set(DESKFLIP_PROGRAM_CODE_OPTIONS -fno-exceptions -fno-threadsafe-statics)
+if(WIN32 AND CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  list(APPEND DESKFLIP_PROGRAM_CODE_OPTIONS -fno-asynchronous-unwind-tables)
+endif()
 function(deskflip_configure_target target)
   cmake_parse_arguments(ARG "PROGRAM_CODE" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
@@ -30,7 +36,7 @@ function(deskflip_configure_target target)
   endif()
   if(WIN32)
     target_compile_options(${target} PRIVATE
-      $<$<BOOL:$<TARGET_PROPERTY:DESKFLIP_PROGRAM_CODE>>:-fno-exceptions -fno-threadsafe-statics>)
+      "$<$<BOOL:$<TARGET_PROPERTY:DESKFLIP_PROGRAM_CODE>>:${DESKFLIP_PROGRAM_CODE_OPTIONS}>")
   endif()
 endfunction()
 
