@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <span>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/binding_overrides.h"

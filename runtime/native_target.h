@@ -1,5 +1,7 @@
 #pragma once
 // What a resolved binding points at, and how the program calls it, on each platform.
+#include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 #include "runtime/word.h"

@@ -5,6 +5,7 @@
 // An export keeps its function's own signature; the program calls it through that signature, which the check
 // has proven equal to the binding's. So a binding that the substitute lacks, or gives another signature, or an
 // export that no binding names, stops the build instead of misbehaving at run time.
+#include <cstddef>
 #include <span>
 #include <string_view>
 #include <type_traits>
