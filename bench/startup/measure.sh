@@ -50,4 +50,30 @@ for ((run = 1; run <= RUNS; run++)); do
         empty="$EMPTY" same_ui="$SAME_UI" deskflip="$DESKFLIP" "${EXTRA[@]}" | tee -a "$LOG"
     echo "load after run $run: $(cut -d' ' -f1-3 /proc/loadavg)" | tee -a "$LOG"
 done
+# All runs together: per program the median and minimum of every launch outside the warm-up rounds.
+# stat NAME COLUMN median|min : COLUMN of the launch lines is 4 (wall ms), 6 (processor ms) or 9 (RssAnon KiB).
+stat() {
+    awk -v name="$1" -v column="$2" '$1 == "launch" && $3 == name && !/warm-up/ { print $column }' "$LOG" | sort -g |
+        awk -v want="$3" '{ v[NR] = $1 } END {
+            if (want == "min") print v[1]; else print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+names=(empty same_ui deskflip "${EXTRA[@]%%=*}")
+{
+    echo "-- all $RUNS run(s) together, $((ROUNDS * RUNS)) rounds per program"
+    printf '%-10s %10s %10s %10s %10s %12s\n' program "median ms" "min ms" "CPU med" "CPU min" "RssAnon KiB"
+    for name in "${names[@]}"; do
+        printf '%-10s %10s %10s %10s %10s %12s\n' "$name" "$(stat "$name" 4 median)" "$(stat "$name" 4 min)" \
+            "$(stat "$name" 6 median)" "$(stat "$name" 6 min)" "$(stat "$name" 9 median)"
+    done
+    for name in "${names[@]:2}"; do
+        for reference in same_ui empty; do
+            printf '%-20s medians %s, minimums %s, CPU medians %s, RssAnon %+d KiB\n' "$name / $reference" \
+                "$(ratio "$(stat "$name" 4 median)" "$(stat "$reference" 4 median)")" \
+                "$(ratio "$(stat "$name" 4 min)" "$(stat "$reference" 4 min)")" \
+                "$(ratio "$(stat "$name" 6 median)" "$(stat "$reference" 6 median)")" \
+                "$(awk -v a="$(stat "$name" 9 median)" -v b="$(stat "$reference" 9 median)" 'BEGIN { print a - b }')"
+        done
+    done
+} | tee -a "$LOG"
 echo "measure: written to $LOG"

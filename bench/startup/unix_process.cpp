@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -44,7 +45,10 @@ std::optional<std::string> readProcFile(const std::string& path) {
 }  // namespace
 
 std::optional<unsigned long> findUnixProcess(const std::string& windowsPath) {
-  for (const unsigned long pid : numberedEntries("Z:\\proc")) {
+  std::vector<unsigned long> pids = numberedEntries("Z:\\proc");
+  // Newest first: the program was started a moment ago.
+  std::sort(pids.rbegin(), pids.rend());
+  for (const unsigned long pid : pids) {
     const auto commandLine = readProcFile(procPath(pid, "cmdline"));
     // Up to the first NUL: the program's name.
     if (commandLine && _stricmp(commandLine->c_str(), windowsPath.c_str()) == 0) return pid;
