@@ -21,9 +21,7 @@ namespace {
 #if defined(__i386__)
 // Takes one argument and removes it itself (stdcall): called in place of GetLastError, which takes none, it returns
 // with the stack four bytes off.
-extern "C" __attribute__((stdcall)) deskflip::Word deskflipPopsOneArgument(deskflip::Word argument) {
-  return argument;
-}
+extern "C" __attribute__((stdcall)) deskflip::Word deskflipPopsOneArgument(deskflip::Word argument) { return argument; }
 #endif
 
 void failStackCheck() {

@@ -67,17 +67,20 @@ int main() {
   std::printf("%d-bit build; ns per call, best of %d rounds\n", static_cast<int>(sizeof(void*) * 8), kRounds);
   std::printf("%-24s %10s %10s %10s\n", "call", "direct", "bound", "bound-direct");
 
-  row("GetLastError", [] { sinkError = GetLastError(); },
+  row(
+      "GetLastError", [] { sinkError = GetLastError(); },
       [] { sinkError = static_cast<DWORD>(callPlatformFunction<Binding::GetLastError>()); });
 
   static char buffer[4];
-  row("lstrcpynA", [] { sinkText = lstrcpynA(buffer, "ab", 4); },
+  row(
+      "lstrcpynA", [] { sinkText = lstrcpynA(buffer, "ab", 4); },
       [] { sinkText = reinterpret_cast<char*>(callPlatformFunction<Binding::lstrcpynA>(buffer, "ab", 4)); });
 
   static CRITICAL_SECTION section;
   InitializeCriticalSectionAndSpinCount(&section, 300000);
   const Word address = reinterpret_cast<Word>(&section);
-  row("lock_two_holds",
+  row(
+      "lock_two_holds",
       [] {
         EnterCriticalSection(&section);
         LeaveCriticalSection(&section);
@@ -94,7 +97,8 @@ int main() {
   // The pool's own lock object, beside the platform's pair above.
   static support::CriticalSectionLock lock;
   lock.setSpinCount(300000);
-  row("lock_two_holds/pool_lock",
+  row(
+      "lock_two_holds/pool_lock",
       [] {
         EnterCriticalSection(&section);
         LeaveCriticalSection(&section);

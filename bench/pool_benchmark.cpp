@@ -15,9 +15,8 @@ void lifoSmallBlocks(benchmark::State& state) {
   Allocator allocator;
   for (auto _ : state) lifoRound(allocator);
   state.SetItemsProcessed(state.iterations() * kLifoDepth);
-  state.counters["ns_per_pair"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kLifoDepth),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_pair"] = benchmark::Counter(static_cast<double>(state.iterations() * kLifoDepth),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 template <class Allocator>

@@ -38,7 +38,8 @@ double nanosecondsPerPair(Step&& step, int pairsPerStep) {
       for (int i = 0; i < kBatch; ++i) step();
       steps += kBatch;
       QueryPerformanceCounter(&now);
-    } while (static_cast<double>(now.QuadPart - start.QuadPart) < kRunSeconds * static_cast<double>(frequency.QuadPart));
+    } while (static_cast<double>(now.QuadPart - start.QuadPart) <
+             kRunSeconds * static_cast<double>(frequency.QuadPart));
     const double seconds = static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
     best = std::min(best, seconds * 1e9 / static_cast<double>(steps * pairsPerStep));
   }
@@ -108,8 +109,8 @@ double figure(const std::vector<Figure>& figures, const std::string& name) {
 void printTable(const std::vector<Figure>& figures, const std::vector<std::string>& rows) {
   std::printf("%d-bit build; ns per allocate+release pair (best of %d runs)\n", static_cast<int>(sizeof(void*) * 8),
               kRuns);
-  std::printf("%-28s %9s %9s %9s %9s %9s %9s %9s\n", "workload", "pool", "process", "private", "malloc",
-              "/process", "/private", "/malloc");
+  std::printf("%-28s %9s %9s %9s %9s %9s %9s %9s\n", "workload", "pool", "process", "private", "malloc", "/process",
+              "/private", "/malloc");
   std::printf("%-28s %9.1f\n", "lock_two_holds (pool lock)", figure(figures, "lock_two_holds/pool_lock"));
   for (const std::string& row : rows) {
     const auto part = [&](const char* allocator) {

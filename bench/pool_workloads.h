@@ -48,7 +48,8 @@ struct RandomPlan {
     };
     for (std::size_t i = 0; i < kSteps; ++i) {
       slots[i] = static_cast<std::uint16_t>(next() % kRandomLiveBlocks);
-      sizes[i] = kSmallestRandomSize + static_cast<std::int32_t>(next() % (kLargestRandomSize - kSmallestRandomSize + 1));
+      sizes[i] =
+          kSmallestRandomSize + static_cast<std::int32_t>(next() % (kLargestRandomSize - kSmallestRandomSize + 1));
     }
   }
 };
@@ -57,7 +58,8 @@ struct RandomPlan {
 template <class Allocator>
 class RandomChurn {
  public:
-  RandomChurn(Allocator& allocator, const RandomPlan& plan) : allocator_(allocator), plan_(plan), live_(kRandomLiveBlocks) {
+  RandomChurn(Allocator& allocator, const RandomPlan& plan)
+      : allocator_(allocator), plan_(plan), live_(kRandomLiveBlocks) {
     for (std::size_t i = 0; i < live_.size(); ++i) live_[i] = allocator_.allocate(plan_.sizes[i]);
   }
   ~RandomChurn() {

@@ -24,10 +24,14 @@ ErrorReporter currentReporter = &reportToUser;
 
 const char* messageOf(int number) {
   switch (number) {
-    case 1: return texts::kIndexOutOfRange;
-    case 4: return texts::kIndexBelowOne;
-    case kStackUnbalancedError: return texts::kStackUnbalanced;
-    default: return nullptr;
+    case 1:
+      return texts::kIndexOutOfRange;
+    case 4:
+      return texts::kIndexBelowOne;
+    case kStackUnbalancedError:
+      return texts::kStackUnbalanced;
+    default:
+      return nullptr;
   }
 }
 

@@ -37,8 +37,9 @@ std::optional<Entry> readEntry(std::span<const std::uint8_t> file, std::size_t i
   const std::uint64_t size = readLittleEndian(file, at + 8, 4);
   const std::uint64_t offset = readLittleEndian(file, at + 12, 4);
   if (size == 0 || offset < directoryEnd || offset + size > file.size()) return std::nullopt;
-  return Entry{width == 0 ? 256 : static_cast<std::int32_t>(width), height == 0 ? 256 : static_cast<std::int32_t>(height),
-               colourCountOf(colourField, bitCount), file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size))};
+  return Entry{width == 0 ? 256 : static_cast<std::int32_t>(width),
+               height == 0 ? 256 : static_cast<std::int32_t>(height), colourCountOf(colourField, bitCount),
+               file.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size))};
 }
 
 // The size the image itself declares: a bitmap header's width and half its height (colour rows and mask rows are

@@ -24,7 +24,6 @@ bool failureInjected() {
   return true;
 }
 
-
 void* heapAllocate(std::size_t bytes) {
 #ifdef _WIN32
   return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes);

@@ -35,9 +35,9 @@ void destroyWindow(NativeWindow window);
 Size primaryScreenSize();
 Rect windowRect(NativeWindow window);
 bool isVisible(NativeWindow window);
-void show(NativeWindow window, bool visible);       // activates when shown
+void show(NativeWindow window, bool visible);  // activates when shown
 bool isMinimizedOrMaximized(NativeWindow window);
-void showState(NativeWindow window, int placement);  // 0 restore, 2 minimise, 3 maximise
+void showState(NativeWindow window, int placement);                   // 0 restore, 2 minimise, 3 maximise
 void move(NativeWindow window, std::int32_t left, std::int32_t top);  // keeps size, z-order and activation
 
 // Runs the unit's periodic event every `period` ms; 0 stops it.
@@ -69,10 +69,10 @@ void postQuit(std::int32_t code);
 namespace deskflip::runtime::dispatch {
 
 // Mouse notifications of the tray icon, as the system numbers them.
-inline constexpr std::uint32_t kLeftButtonUp = 0x0202;         // WM_LBUTTONUP
+inline constexpr std::uint32_t kLeftButtonUp = 0x0202;           // WM_LBUTTONUP
 inline constexpr std::uint32_t kLeftButtonDoubleClick = 0x0203;  // WM_LBUTTONDBLCLK
-inline constexpr std::uint32_t kRightButtonUp = 0x0205;        // WM_RBUTTONUP
-inline constexpr std::uint32_t kContextMenu = 0x007B;          // WM_CONTEXTMENU
+inline constexpr std::uint32_t kRightButtonUp = 0x0205;          // WM_RBUTTONUP
+inline constexpr std::uint32_t kContextMenu = 0x007B;            // WM_CONTEXTMENU
 
 // The tray operation of a notification: 1 left click, 2 double-click, 3 right click or context menu, 0 none.
 std::int32_t trayOperationFor(std::uint32_t notification);

@@ -1,8 +1,8 @@
 // The window run time over Win32 ("A" functions, GBK texts): the windows, their controls, the message loop and
 // the tray.
-#include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstring>
 #include <memory>
@@ -54,9 +54,7 @@ HWND controlOf(NativeWindow window, std::size_t unit) {
   return unit < built.controls.size() ? built.controls[unit] : nullptr;
 }
 
-std::size_t unitOfControlId(int controlId) {
-  return static_cast<std::size_t>(controlId - kFirstControlId);
-}
+std::size_t unitOfControlId(int controlId) { return static_cast<std::size_t>(controlId - kFirstControlId); }
 
 // The read-only edit box stays black on white instead of taking the dialog colour of read-only edits.
 LRESULT colourReadOnlyEdit(const Win32Window& window, HDC context, HWND control) {
@@ -150,7 +148,8 @@ HWND createControl(const Win32Window& window, const UnitDescription& unit, std::
   }
   HWND control = CreateWindowExA(exStyle, className, unit.text != nullptr ? unit.text : "", style, unit.left, unit.top,
                                  unit.width, unit.height, window.handle, id, backendState().instance, nullptr);
-  if (control != nullptr) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+  if (control != nullptr)
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
   return control;
 }
 
@@ -158,8 +157,9 @@ HWND createControl(const Win32Window& window, const UnitDescription& unit, std::
 // itself on UDN_DELTAPOS, so the control has no buddy and keeps no value of its own.
 HWND createSpin(const Win32Window& window, const UnitDescription& unit, std::size_t index) {
   const HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + static_cast<int>(index)));
-  HWND spin = CreateWindowExA(WS_EX_STATICEDGE, UPDOWN_CLASSA, "", WS_CHILD | WS_VISIBLE, unit.left + unit.width,
-                              unit.top, unit.spin.width, unit.height, window.handle, id, backendState().instance, nullptr);
+  HWND spin =
+      CreateWindowExA(WS_EX_STATICEDGE, UPDOWN_CLASSA, "", WS_CHILD | WS_VISIBLE, unit.left + unit.width, unit.top,
+                      unit.spin.width, unit.height, window.handle, id, backendState().instance, nullptr);
   if (spin == nullptr) return nullptr;
   SendMessageA(spin, UDM_SETRANGE32, static_cast<WPARAM>(unit.spin.minimum), unit.spin.maximum);
   // Some up-down implementations narrow themselves to a default width while being created: the width is set again.
@@ -210,8 +210,8 @@ bool prepare() {
   mainClass.lpszClassName = kMainWindowClass;
   if (RegisterClassA(&ownerClass) == 0 || RegisterClassA(&mainClass) == 0) return false;
 
-  backend.owner = CreateWindowExA(0, kOwnerWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, backend.instance,
-                                  nullptr);
+  backend.owner =
+      CreateWindowExA(0, kOwnerWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, backend.instance, nullptr);
   backend.taskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
   return backend.owner != nullptr;
 }

@@ -50,9 +50,9 @@ struct WindowDescription {
 // Unit property numbers. 0 to 7 belong to every unit; from 8 on they depend on the unit type.
 namespace property {
 inline constexpr int kVisible = 5;
-inline constexpr int kTimerPeriod = 8;    // Timer: milliseconds, 0 stopped
-inline constexpr int kEditContent = 8;    // EditBox: the text
-inline constexpr int kPlacement = 18;     // Window: 0 normal, 1 centred, 2 minimised, 3 maximised
+inline constexpr int kTimerPeriod = 8;  // Timer: milliseconds, 0 stopped
+inline constexpr int kEditContent = 8;  // EditBox: the text
+inline constexpr int kPlacement = 18;   // Window: 0 normal, 1 centred, 2 minimised, 3 maximised
 }  // namespace property
 
 }  // namespace deskflip::runtime

@@ -224,7 +224,8 @@ void loadStartWindow(WindowId id) {
   LoadedWindow& loaded = *window;
   state().windows.push_back(std::move(window));
   for (std::size_t unit = 0; unit < description->units.size(); ++unit) {
-    if (description->units[unit].type == UnitType::Timer) setTimerPeriod(loaded, unit, description->units[unit].timerPeriod);
+    if (description->units[unit].type == UnitType::Timer)
+      setTimerPeriod(loaded, unit, description->units[unit].timerPeriod);
   }
   runEvent(loaded, 0, Event::Created);
   if (findWindow(loaded.native) == &loaded) backend::show(loaded.native, true);
@@ -304,11 +305,15 @@ namespace dispatch {
 
 std::int32_t trayOperationFor(std::uint32_t notification) {
   switch (notification) {
-    case kLeftButtonUp: return 1;
-    case kLeftButtonDoubleClick: return 2;
+    case kLeftButtonUp:
+      return 1;
+    case kLeftButtonDoubleClick:
+      return 2;
     case kRightButtonUp:
-    case kContextMenu: return 3;
-    default: return 0;
+    case kContextMenu:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -366,7 +371,8 @@ void willBeDestroyed(backend::NativeWindow native) {
 
 void destroyed(backend::NativeWindow native) {
   auto& windows = state().windows;
-  const auto gone = std::find_if(windows.begin(), windows.end(), [native](const auto& w) { return w->native == native; });
+  const auto gone =
+      std::find_if(windows.begin(), windows.end(), [native](const auto& w) { return w->native == native; });
   if (gone == windows.end()) return;
   windows.erase(gone);
   if (windows.empty() && state().loopStarted) backend::postQuit(0);

@@ -31,7 +31,7 @@ CriticalSectionLock::CriticalSectionLock() {
   if (isNone(section_)) return;
   // Cannot fail on the systems the program runs on (Vista and later), so the result is not looked at.
   callPlatformFunction<Binding::InitializeCriticalSectionAndSpinCount>(section_,
-                       static_cast<std::uint32_t>(kDefaultSpinCount));
+                                                                       static_cast<std::uint32_t>(kDefaultSpinCount));
 }
 
 CriticalSectionLock::CriticalSectionLock(Shared, Word section) : section_(section), ownsSection_(false) {}

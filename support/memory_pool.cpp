@@ -8,8 +8,7 @@
 
 namespace deskflip::support {
 
-MemoryPool::MemoryPool()
-    : heap_(std::make_unique<PrivateHeap>()), lock_(std::make_unique<CriticalSectionLock>()) {
+MemoryPool::MemoryPool() : heap_(std::make_unique<PrivateHeap>()), lock_(std::make_unique<CriticalSectionLock>()) {
   lock_->setSpinCount(kPoolSpinCount);
 }
 
@@ -51,9 +50,7 @@ bool MemoryPool::sharedMemoryGone() {
   return true;
 }
 
-CriticalSectionLock* MemoryPool::usableLock() {
-  return isCopy_ && owner_.expired() ? nullptr : lock_.get();
-}
+CriticalSectionLock* MemoryPool::usableLock() { return isCopy_ && owner_.expired() ? nullptr : lock_.get(); }
 
 void MemoryPool::forgetMemory() {
   regions_.clear();
@@ -130,8 +127,9 @@ PoolStats MemoryPool::stats() {
   result.freeCount = freeCount_;
   result.freeCapacity = freeCapacity_;
   result.initialized = initialized_;
-  const std::uint64_t total = std::uint64_t{regions_.size()} * static_cast<std::uint64_t>(std::int64_t{regionSize_} + kEdgeBytes) +
-                              static_cast<std::uint64_t>(freeCapacity_);
+  const std::uint64_t total =
+      std::uint64_t{regions_.size()} * static_cast<std::uint64_t>(std::int64_t{regionSize_} + kEdgeBytes) +
+      static_cast<std::uint64_t>(freeCapacity_);
   result.totalBytes = static_cast<std::uint32_t>(total);
   return result;
 }

@@ -67,8 +67,7 @@ bool MemoryPool::isRecordedFreeBlock(Word block, std::int32_t totalSize) const {
   if (readTag(block) != BlockTag::Free || leadingSize(block) != totalSize) return false;
   if (trailingSize(block, totalSize) != totalSize || trailingTag(block, totalSize) != BlockTag::Free) return false;
   const std::int32_t position = freeIndex(block);
-  return position >= 1 && position <= freeCount_ &&
-         readFreeEntry(freeTable_, position) == FreeEntry{totalSize, block};
+  return position >= 1 && position <= freeCount_ && readFreeEntry(freeTable_, position) == FreeEntry{totalSize, block};
 }
 
 // Walks back from the block and forward from its end over filler runs and free blocks, up to a Used block or

@@ -24,7 +24,7 @@ class PrivateHeap {
 
   // Destroys an owned heap, then creates a new one. 1 if a heap is now held, else 0.
   [[nodiscard]] std::int32_t create(std::uint32_t options = 0, std::uint32_t initialSize = 0,
-                                   std::uint32_t maximumSize = 0);
+                                    std::uint32_t maximumSize = 0);
   // 1 if an owned private heap was destroyed; the process heap and none stay as they are (0).
   std::int32_t destroy();
   // Destroys an owned heap, then holds `heap`, or the process heap for none (0).

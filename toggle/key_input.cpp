@@ -13,7 +13,7 @@ constexpr std::int32_t kPressedBitPosition = 15;  // the bit of value 0x4000
 
 void sendKeyEvent(std::int32_t virtualKey, std::uint32_t flags) {
   callPlatformFunction<Binding::keybd_event>(static_cast<std::uint8_t>(virtualKey), std::uint8_t{0}, flags,
-                       std::uintptr_t{0});
+                                             std::uintptr_t{0});
 }
 
 }  // namespace

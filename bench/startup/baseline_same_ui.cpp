@@ -5,15 +5,15 @@
 //   the topmost 365 x 233 window, centred, its buttons, read-only number box with spin control and label in the
 //   default GUI font, the fish in the tray with its tip; the window shown and brought forward; the message loop
 //   with Esc and the dialog keys.
-#include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include "bench/startup/baseline_support_work.h"
 #include "app/app_texts.h"
+#include "bench/startup/baseline_support_work.h"
 
 namespace startup_baseline {
 namespace {
@@ -119,8 +119,9 @@ void addControl(HWND parent, HINSTANCE instance, DWORD exStyle, const char* clas
 HWND createMainWindow(HWND owner, HINSTANCE instance) {
   const int left = (GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
-  HWND window = CreateWindowExA(WS_EX_TOPMOST, kMainClass, "", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN,
-                                left, top, kWidth, kHeight, owner, nullptr, instance, nullptr);
+  HWND window =
+      CreateWindowExA(WS_EX_TOPMOST, kMainClass, "", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, left,
+                      top, kWidth, kHeight, owner, nullptr, instance, nullptr);
   if (window == nullptr) return nullptr;
   constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER;
   addControl(window, instance, 0, "BUTTON", texts::kStopButtonText, kButton, 208, 120, 120, 40, 1002);

@@ -31,7 +31,8 @@ double microsecondsPerStep(int repeats, Step step) {
     QueryPerformanceCounter(&start);
     step();
     QueryPerformanceCounter(&end);
-    samples.push_back(1e6 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
+    samples.push_back(1e6 * static_cast<double>(end.QuadPart - start.QuadPart) /
+                      static_cast<double>(frequency.QuadPart));
   }
   return startup_timing::median(samples);
 }

@@ -27,8 +27,8 @@ double minimum(const std::vector<double>& values) {
 
 void printReport(const std::vector<ProgramSamples>& programs) {
   std::printf("startup: report\n");
-  std::printf("%-10s %6s | %9s %9s | %9s %9s | %11s %11s %11s\n", "program", "rounds", "median ms", "min ms",
-              "CPU med", "CPU min", "RssAnon KiB", "RssAnon min", "RssAnon max");
+  std::printf("%-10s %6s | %9s %9s | %9s %9s | %11s %11s %11s\n", "program", "rounds", "median ms", "min ms", "CPU med",
+              "CPU min", "RssAnon KiB", "RssAnon min", "RssAnon max");
   for (const ProgramSamples& program : programs) {
     const std::vector<double> memory = asDoubles(program.rssAnonKib);
     std::printf("%-10s %6zu | %9.1f %9.1f | %9.1f %9.1f | %11.0f %11.0f %11.0f\n", program.name.c_str(),
@@ -36,8 +36,8 @@ void printReport(const std::vector<ProgramSamples>& programs) {
                 median(program.processorMilliseconds), minimum(program.processorMilliseconds), median(memory),
                 minimum(memory), maximum(memory));
   }
-  std::printf("\n%-20s %11s %11s %11s %11s %16s\n", "ratio", "of medians", "of minimums", "CPU medians",
-              "CPU minimums", "RssAnon (median)");
+  std::printf("\n%-20s %11s %11s %11s %11s %16s\n", "ratio", "of medians", "of minimums", "CPU medians", "CPU minimums",
+              "RssAnon (median)");
   for (std::size_t index = 1; index < programs.size(); ++index) {
     const ProgramSamples& program = programs[index];
     for (std::size_t earlier = 0; earlier < index; ++earlier) {

@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
       const std::optional<Launch> launch = launchOnce(programs[index]);
       if (!launch) return 1;
       std::printf("launch %3d %-12s %8.1f ms %8.1f ms CPU %7lu KiB%s\n", round, programs[index].name.c_str(),
-                  launch->milliseconds, launch->processorMilliseconds, launch->rssAnonKib, round < 0 ? " (warm-up)" : "");
+                  launch->milliseconds, launch->processorMilliseconds, launch->rssAnonKib,
+                  round < 0 ? " (warm-up)" : "");
       std::fflush(stdout);
       if (round >= 0) {
         samples[index].milliseconds.push_back(launch->milliseconds);

@@ -91,8 +91,9 @@ constexpr bool everyExportIsBound(std::span<const SubstituteFunction> exports, s
 // One static_assert per binding: a binding of the library named kCheckedLibrary is exported by kCheckedExports
 // with its listed signature. Expanded with DESKFLIP_BINDINGS in the file that defines both names, inside namespace
 // deskflip::substitute.
-#define DESKFLIP_SUBSTITUTE_EXPORT_CHECK(index, function, library, result, parameters)                         \
-  static_assert(!sameLibraryName(library, kCheckedLibrary) ||                                                  \
-                    exportsWith(kCheckedExports, #function, &kSignatureTag<result parameters>),                \
-                "the substitute does not export " #function " (" library ") with the signature the binding " \
+#define DESKFLIP_SUBSTITUTE_EXPORT_CHECK(index, function, library, result, parameters)          \
+  static_assert(!sameLibraryName(library, kCheckedLibrary) ||                                   \
+                    exportsWith(kCheckedExports, #function, &kSignatureTag<result parameters>), \
+                "the substitute does not export " #function " (" library                        \
+                ") with the signature the binding "                                             \
                 "list gives it");

@@ -20,7 +20,9 @@ InputDevice& device() {
 
 }  // namespace
 
-void setKeyState(int virtualKey, std::int16_t state) { device().keyStates.at(static_cast<std::size_t>(virtualKey)) = state; }
+void setKeyState(int virtualKey, std::int16_t state) {
+  device().keyStates.at(static_cast<std::size_t>(virtualKey)) = state;
+}
 
 const std::vector<KeyEvent>& sentKeyEvents() { return device().events; }
 
@@ -45,8 +47,9 @@ constexpr SubstituteFunction kCheckedExports[] = {
 };
 
 DESKFLIP_BINDINGS(DESKFLIP_SUBSTITUTE_EXPORT_CHECK)
-static_assert(everyExportIsBound(kCheckedExports, kCheckedLibrary), "the substitute's user32 exports a function "
-                                                                    "that no binding of user32 names");
+static_assert(everyExportIsBound(kCheckedExports, kCheckedLibrary),
+              "the substitute's user32 exports a function "
+              "that no binding of user32 names");
 
 }  // namespace
 

@@ -37,8 +37,9 @@ constexpr SubstituteFunction kCheckedExports[] = {
 };
 
 DESKFLIP_BINDINGS(DESKFLIP_SUBSTITUTE_EXPORT_CHECK)
-static_assert(everyExportIsBound(kCheckedExports, kCheckedLibrary), "the substitute's kernel32 exports a function "
-                                                                    "that no binding of kernel32 names");
+static_assert(everyExportIsBound(kCheckedExports, kCheckedLibrary),
+              "the substitute's kernel32 exports a function "
+              "that no binding of kernel32 names");
 
 }  // namespace
 

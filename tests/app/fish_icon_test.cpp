@@ -20,17 +20,17 @@ constexpr std::size_t kMask = kPixels + 4096;
 
 TEST(FishIcon, HasTheIconFileLayout) {
   ASSERT_EQ(fishIconBytes().size(), 4286u);
-  EXPECT_EQ(at(0, 2), 0u);     // reserved
-  EXPECT_EQ(at(2, 2), 1u);     // icon
-  EXPECT_EQ(at(4, 2), 1u);     // one image
-  EXPECT_EQ(at(6, 1), 32u);    // 32 wide
-  EXPECT_EQ(at(7, 1), 32u);    // 32 high
-  EXPECT_EQ(at(12, 2), 32u);   // bits per pixel
+  EXPECT_EQ(at(0, 2), 0u);      // reserved
+  EXPECT_EQ(at(2, 2), 1u);      // icon
+  EXPECT_EQ(at(4, 2), 1u);      // one image
+  EXPECT_EQ(at(6, 1), 32u);     // 32 wide
+  EXPECT_EQ(at(7, 1), 32u);     // 32 high
+  EXPECT_EQ(at(12, 2), 32u);    // bits per pixel
   EXPECT_EQ(at(14, 4), 4264u);  // image size
-  EXPECT_EQ(at(18, 4), 22u);   // image offset
-  EXPECT_EQ(at(22, 4), 40u);   // bitmap header
+  EXPECT_EQ(at(18, 4), 22u);    // image offset
+  EXPECT_EQ(at(22, 4), 40u);    // bitmap header
   EXPECT_EQ(at(26, 4), 32u);
-  EXPECT_EQ(at(30, 4), 64u);   // colour rows and mask rows
+  EXPECT_EQ(at(30, 4), 64u);  // colour rows and mask rows
   EXPECT_EQ(at(36, 2), 32u);
 }
 

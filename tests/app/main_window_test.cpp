@@ -205,8 +205,8 @@ TEST_F(MainWindow, TrayOperationsFromNotifications) {
     std::uint32_t notification;
     std::int32_t operation;
   };
-  const Case cases[] = {{kLeftButtonUp, 1},  {kLeftButtonDoubleClick, 2}, {kRightButtonUp, 3},
-                        {kContextMenu, 3},   {0x0201, 0} /* left press */, {0x0200, 0} /* move */,
+  const Case cases[] = {{kLeftButtonUp, 1}, {kLeftButtonDoubleClick, 2},  {kRightButtonUp, 3},
+                        {kContextMenu, 3},  {0x0201, 0} /* left press */, {0x0200, 0} /* move */,
                         {0x0204, 0} /* right press */};
   for (const Case& c : cases) EXPECT_EQ(runtime::dispatch::trayOperationFor(c.notification), c.operation);
 }

@@ -1,8 +1,8 @@
 // The real window under Win32: how it is built, where it stands, its controls, the spin control, Esc, the tray
 // icon, and a second launch of the program.
-#include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -306,7 +306,8 @@ class SecondLaunch : public ::testing::Test {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     std::string commandLine = "\"" + programPath() + "\"";
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
       return nullptr;
     }
     CloseHandle(process.hThread);

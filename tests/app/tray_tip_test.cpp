@@ -41,9 +41,7 @@ TEST(TrayTip, ADoubleByteCharacterIsNotCutInHalf) {
   EXPECT_EQ(cut(characters), characters.substr(0, 62));
 }
 
-TEST(TrayTip, ALeadByteAtTheEndOfTheTextCountsAlone) {
-  EXPECT_EQ(cut("ab\xD3"), "ab\xD3");
-}
+TEST(TrayTip, ALeadByteAtTheEndOfTheTextCountsAlone) { EXPECT_EQ(cut("ab\xD3"), "ab\xD3"); }
 
 }  // namespace
 }  // namespace deskflip::runtime

@@ -86,30 +86,69 @@ void PoolFuzzDriver::step(ByteSource& source) {
   const std::uint8_t operation = source.next();
   if (!initialized_ && operation % 4 != 0) return doInit(source);
   switch (operation % 32) {
-    case 0: return doInit(source);
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: return doAllocate(source, false);
-    case 9: case 10: case 11: return doAllocate(source, true);
-    case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20: return doRelease(source);
-    case 21: case 22: return doWrongRelease(source);
-    case 23: case 24: return doBlockSize(source);
+    case 0:
+      return doInit(source);
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+      return doAllocate(source, false);
+    case 9:
+    case 10:
+    case 11:
+      return doAllocate(source, true);
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+      return doRelease(source);
+    case 21:
+    case 22:
+      return doWrongRelease(source);
+    case 23:
+    case 24:
+      return doBlockSize(source);
     // Rare enough that tables grow past their first 1000 entries between resets.
-    case 25: return operation == 25 && source.next() < 4 ? doReset() : doStats();
-    case 26: return doStats();
-    case 27: return doCopy(source);
-    case 28: return planFaults(source);
-    case 29: return checkHeap("requested check");
-    case 30: return live_.size() >= 2500 && source.next() < 32 ? releaseEveryOther() : doAllocate(source, false);
-    default: return doAllocate(source, false);
+    case 25:
+      return operation == 25 && source.next() < 4 ? doReset() : doStats();
+    case 26:
+      return doStats();
+    case 27:
+      return doCopy(source);
+    case 28:
+      return planFaults(source);
+    case 29:
+      return checkHeap("requested check");
+    case 30:
+      return live_.size() >= 2500 && source.next() < 32 ? releaseEveryOther() : doAllocate(source, false);
+    default:
+      return doAllocate(source, false);
   }
 }
 
 std::int32_t PoolFuzzDriver::chooseSize(ByteSource& source) {
   const std::uint8_t kind = source.next();
   switch (kind % 8) {
-    case 0: return static_cast<std::int32_t>(source.next() % 5) - 1;  // -1 to 3
-    case 1: case 2: case 3: return static_cast<std::int32_t>(source.next() % 64);
-    case 4: case 5: return static_cast<std::int32_t>(source.next16() % 2048);
-    case 6: return regionSize_ - 10 - static_cast<std::int32_t>(source.next() % 32);  // near a whole region
+    case 0:
+      return static_cast<std::int32_t>(source.next() % 5) - 1;  // -1 to 3
+    case 1:
+    case 2:
+    case 3:
+      return static_cast<std::int32_t>(source.next() % 64);
+    case 4:
+    case 5:
+      return static_cast<std::int32_t>(source.next16() % 2048);
+    case 6:
+      return regionSize_ - 10 - static_cast<std::int32_t>(source.next() % 32);  // near a whole region
     default: {
       const std::uint32_t raw = source.next32();
       return kind & 0x80 ? static_cast<std::int32_t>(raw) : static_cast<std::int32_t>(raw % 70000);
@@ -131,7 +170,8 @@ void PoolFuzzDriver::doInit(ByteSource& source) {
   const std::int32_t result = pool_->init(size);
   const bool valid = size == 0 || size >= support::kSmallestBlock;
   if (initialized_ || !valid) {
-    if (result != 0) fail("init(%d) returned %d on a pool that %s", size, result, initialized_ ? "is initialised" : "must refuse it");
+    if (result != 0)
+      fail("init(%d) returned %d on a pool that %s", size, result, initialized_ ? "is initialised" : "must refuse it");
     return;
   }
   if (result == 0) {
@@ -184,16 +224,17 @@ void PoolFuzzDriver::doAllocate(ByteSource& source, bool zero) {
 
 Word PoolFuzzDriver::bestFitByScan(std::int32_t totalSize) {
   const support::PoolStats stats = pool_->stats();
-  const std::int32_t position = linearBestFit(stats.freeCount, totalSize, [&stats](std::int32_t k) {
-    return support::entrySize(stats.freeTable, k);
-  });
+  const std::int32_t position = linearBestFit(
+      stats.freeCount, totalSize, [&stats](std::int32_t k) { return support::entrySize(stats.freeTable, k); });
   return position == 0 ? 0 : support::readFreeEntry(stats.freeTable, position).address;
 }
 
 void PoolFuzzDriver::verifyBlock(const LiveBlock& block, const char* when) {
   const unsigned char* bytes = support::bytesAt(block.user);
   for (std::int32_t i = 0; i < block.size; ++i) {
-    if (bytes[i] != block.pattern) fail("%s: byte %d of a %d-byte block reads %u, not %u", when, i, block.size, unsigned{bytes[i]}, unsigned{block.pattern});
+    if (bytes[i] != block.pattern)
+      fail("%s: byte %d of a %d-byte block reads %u, not %u", when, i, block.size, unsigned{bytes[i]},
+           unsigned{block.pattern});
   }
   const std::int32_t size = pool_->blockSize(block.user);
   if (size != block.size) fail("%s: blockSize %d of a %d-byte block", when, size, block.size);
@@ -240,15 +281,21 @@ void PoolFuzzDriver::doWrongRelease(ByteSource& source) {
   Word address = 0;
   const std::uint8_t kind = source.next();
   switch (kind % 5) {
-    case 0: address = source.next() % 8; break;
-    case 1: address = released_.empty() ? 0 : released_[source.next() % released_.size()]; break;
+    case 0:
+      address = source.next() % 8;
+      break;
+    case 1:
+      address = released_.empty() ? 0 : released_[source.next() % released_.size()];
+      break;
     case 2:
       if (!live_.empty()) {
         const LiveBlock& block = live_[source.next16() % live_.size()];
         address = block.user + 1 + source.next16() % static_cast<std::uint32_t>(block.size - 1);
       }
       break;
-    case 3: address = otherBlock_; break;
+    case 3:
+      address = otherBlock_;
+      break;
     default: {
       const auto regions = pool_->stats().regions;
       if (!regions.empty()) {
@@ -293,7 +340,8 @@ void PoolFuzzDriver::doReset() {
 void PoolFuzzDriver::doStats() {
   const support::PoolStats stats = pool_->stats();
   if ((stats.initialized != 0) != initialized_ || stats.regionSize != regionSize_) {
-    fail("stats: initialised %u, regionSize %d; expected %d, %d", stats.initialized, stats.regionSize, initialized_, regionSize_);
+    fail("stats: initialised %u, regionSize %d; expected %d, %d", stats.initialized, stats.regionSize, initialized_,
+         regionSize_);
   }
   const std::uint32_t expected = (stats.freeCount > 100000 ? 1u : 0u) | (stats.regions.size() > 10000 ? 2u : 0u);
   if (pool_->health() != expected) fail("health %u, expected %u", pool_->health(), expected);

@@ -52,7 +52,8 @@ TEST_F(FatalErrors, MissingFunctionNamesLibraryAndFunction) {
         setBindingInfo(Binding::GetKeyState, missing);
         callPlatformFunction<Binding::GetKeyState>(4);
       },
-      testing::fatalExit(), reportsAndSkipsHooks(formatted(texts::kMissingFunctionFormat, "User32.dll", "NoSuchExport")));
+      testing::fatalExit(),
+      reportsAndSkipsHooks(formatted(texts::kMissingFunctionFormat, "User32.dll", "NoSuchExport")));
 }
 
 TEST_F(FatalErrors, MissingLibraryIsFatalToo) {

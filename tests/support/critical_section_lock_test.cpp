@@ -114,10 +114,10 @@ TEST_F(CriticalSectionLockTest, WaitingThreadEntersOnceTheHolderLeaves) {
 
 TEST_F(CriticalSectionLockTest, WithoutABlockEveryOperationDoesNothing) {
   BindingSpy allocs(Binding::HeapAlloc, [](const BindingSpy::Arguments&) { return std::optional<Word>(0); });
-  testing::ForbiddenBindings untouched(
-      {Binding::InitializeCriticalSectionAndSpinCount, Binding::SetCriticalSectionSpinCount,
-       Binding::EnterCriticalSection, Binding::LeaveCriticalSection, Binding::TryEnterCriticalSection,
-       Binding::DeleteCriticalSection, Binding::HeapFree});
+  testing::ForbiddenBindings untouched({Binding::InitializeCriticalSectionAndSpinCount,
+                                        Binding::SetCriticalSectionSpinCount, Binding::EnterCriticalSection,
+                                        Binding::LeaveCriticalSection, Binding::TryEnterCriticalSection,
+                                        Binding::DeleteCriticalSection, Binding::HeapFree});
   {
     CriticalSectionLock lock;
     EXPECT_EQ(lock.section(), 0u);

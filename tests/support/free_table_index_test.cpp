@@ -65,7 +65,7 @@ class IndexedTable {
 struct Trace {
   const char* name;
   std::int64_t smallestSize;
-  std::int64_t sizeCount;  // sizes from smallestSize to smallestSize + sizeCount - 1
+  std::int64_t sizeCount;    // sizes from smallestSize to smallestSize + sizeCount - 1
   std::int32_t mostEntries;  // the table fills up to this many entries and drains again, over and over
 };
 
@@ -112,10 +112,10 @@ TEST_P(SameChoiceAsTheScan, OverALongRandomTrace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Traces, SameChoiceAsTheScan,
-    ::testing::Values(Trace{"OneSize", 64, 1, 1500},               // only the table order decides
-                      Trace{"FewSizes", 14, 6, 1500},              // long runs of equals, entries move between sizes
-                      Trace{"ManySizes", 14, 200000, 1500},        // nearly every size its own
-                      Trace{"SmallTable", 14, 24, 4},              // sizes come and go: emptied sizes are reused
+    ::testing::Values(Trace{"OneSize", 64, 1, 1500},         // only the table order decides
+                      Trace{"FewSizes", 14, 6, 1500},        // long runs of equals, entries move between sizes
+                      Trace{"ManySizes", 14, 200000, 1500},  // nearly every size its own
+                      Trace{"SmallTable", 14, 24, 4},        // sizes come and go: emptied sizes are reused
                       Trace{"LargestSizes", kLargestSize - 3, 4, 300}),  // up to the largest size there is
     [](const ::testing::TestParamInfo<Trace>& each) { return std::string(each.param.name); });
 

@@ -23,8 +23,8 @@ using runtime::Binding;
 using testing::BindingSpy;
 
 #ifdef _WIN32
-constexpr std::uint16_t kOwnArchitecture = sizeof(void*) == 4 ? PROCESSOR_ARCHITECTURE_INTEL
-                                                                : PROCESSOR_ARCHITECTURE_AMD64;
+constexpr std::uint16_t kOwnArchitecture =
+    sizeof(void*) == 4 ? PROCESSOR_ARCHITECTURE_INTEL : PROCESSOR_ARCHITECTURE_AMD64;
 #else
 constexpr std::uint16_t kOwnArchitecture = substitute::kProcessorArchitectureAmd64;
 #endif
@@ -53,16 +53,19 @@ std::optional<std::string> environmentVariable(const char* name) {
 
 TEST(SystemInfoRecordLayout, MirrorsTheMembersOfThePlatformRecord) {
   constexpr std::size_t w = sizeof(Word);
-  const std::size_t offsets[] = {
-      offsetof(SystemInfoRecord, processorArchitecture), offsetof(SystemInfoRecord, reserved),
-      offsetof(SystemInfoRecord, pageSize),              offsetof(SystemInfoRecord, minimumApplicationAddress),
-      offsetof(SystemInfoRecord, maximumApplicationAddress), offsetof(SystemInfoRecord, activeProcessorMask),
-      offsetof(SystemInfoRecord, numberOfProcessors),    offsetof(SystemInfoRecord, processorType),
-      offsetof(SystemInfoRecord, allocationGranularity), offsetof(SystemInfoRecord, processorLevel),
-      offsetof(SystemInfoRecord, processorRevision)};
-  const std::vector<std::size_t> expected =
-      w == 4 ? std::vector<std::size_t>{0, 2, 4, 8, 12, 16, 20, 24, 28, 32, 34}
-             : std::vector<std::size_t>{0, 2, 4, 8, 16, 24, 32, 36, 40, 44, 46};
+  const std::size_t offsets[] = {offsetof(SystemInfoRecord, processorArchitecture),
+                                 offsetof(SystemInfoRecord, reserved),
+                                 offsetof(SystemInfoRecord, pageSize),
+                                 offsetof(SystemInfoRecord, minimumApplicationAddress),
+                                 offsetof(SystemInfoRecord, maximumApplicationAddress),
+                                 offsetof(SystemInfoRecord, activeProcessorMask),
+                                 offsetof(SystemInfoRecord, numberOfProcessors),
+                                 offsetof(SystemInfoRecord, processorType),
+                                 offsetof(SystemInfoRecord, allocationGranularity),
+                                 offsetof(SystemInfoRecord, processorLevel),
+                                 offsetof(SystemInfoRecord, processorRevision)};
+  const std::vector<std::size_t> expected = w == 4 ? std::vector<std::size_t>{0, 2, 4, 8, 12, 16, 20, 24, 28, 32, 34}
+                                                   : std::vector<std::size_t>{0, 2, 4, 8, 16, 24, 32, 36, 40, 44, 46};
   EXPECT_EQ(std::vector<std::size_t>(std::begin(offsets), std::end(offsets)), expected);
   EXPECT_EQ(sizeof(SystemInfoRecord), w == 4 ? 36u : 48u);
   EXPECT_EQ(sizeof(SystemInfoRecord), sizeof(platform::SystemInfo));

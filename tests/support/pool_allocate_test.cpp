@@ -50,8 +50,7 @@ TEST_P(FreshRegion, BlockStartsTheRegionAndTheRestIsAFreeBlockOrFiller) {
     EXPECT_EQ(support::readTag(region + totalSize + i), BlockTag::Filler);
   }
   if (freeCount == 1) {
-    EXPECT_EQ(support::readFreeEntry(pool->stats().freeTable, 1),
-              (FreeEntry{kRegion - size - 10, region + totalSize}));
+    EXPECT_EQ(support::readFreeEntry(pool->stats().freeTable, 1), (FreeEntry{kRegion - size - 10, region + totalSize}));
   }
 }
 
@@ -131,11 +130,11 @@ TEST_P(BestFitCases, SmallestFittingEntryWinsFirstOfEqualsAndExactFitEndsTheSear
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, BestFitCases,
-    ::testing::Values(FitCase{30, 1, 0, {100, 60, 40}},             // exact fit: the first 40; the last entry moves in
-                      FitCase{25, 1, 5, {100, 60, 40}},             // the first 40 again, 5 filler bytes behind
-                      FitCase{50, 3, 0, {100, 40, 40}},             // exact fit at the end of the table
-                      FitCase{40, 3, 10, {100, 40, 40}},            // 60 beats 100
-                      FitCase{80, 0, 10, {60, 40, 40}},             // only 100 holds 90: 10 filler bytes, 60 moves in
+    ::testing::Values(FitCase{30, 1, 0, {100, 60, 40}},              // exact fit: the first 40; the last entry moves in
+                      FitCase{25, 1, 5, {100, 60, 40}},              // the first 40 again, 5 filler bytes behind
+                      FitCase{50, 3, 0, {100, 40, 40}},              // exact fit at the end of the table
+                      FitCase{40, 3, 10, {100, 40, 40}},             // 60 beats 100
+                      FitCase{80, 0, 10, {60, 40, 40}},              // only 100 holds 90: 10 filler bytes, 60 moves in
                       FitCase{95, -1, 0, {100, 40, 40, 60, 191}}));  // none fits: a new region, its rest appended
 
 TEST_F(BestFit, MovedEntryKeepsItsBlockFindable) {

@@ -32,10 +32,14 @@ class Report {
 
 const char* nameOf(BlockTag tag) {
   switch (tag) {
-    case BlockTag::Free: return "Free";
-    case BlockTag::Used: return "Used";
-    case BlockTag::Edge: return "Edge";
-    case BlockTag::Filler: return "Filler";
+    case BlockTag::Free:
+      return "Free";
+    case BlockTag::Used:
+      return "Used";
+    case BlockTag::Edge:
+      return "Edge";
+    case BlockTag::Filler:
+      return "Filler";
   }
   return "unknown";
 }
@@ -85,8 +89,8 @@ struct RegionWalk {
       const Word room = end - at;
       const std::int32_t size = room >= static_cast<Word>(support::kSmallestBlock) ? support::leadingSize(at) : 0;
       if (size < support::kSmallestBlock || static_cast<Word>(size) > room) {
-        report.problem() << "offset " << offset << ": " << nameOf(tag) << " block of size " << size << " with "
-                         << room << " bytes left";
+        report.problem() << "offset " << offset << ": " << nameOf(tag) << " block of size " << size << " with " << room
+                         << " bytes left";
         return;
       }
       if (support::trailingSize(at, size) != size || support::trailingTag(at, size) != tag) {

@@ -30,7 +30,7 @@ class BrokenPool : public PoolTest {
 struct Breakage {
   const char* what;
   std::function<Word(BrokenPool&, support::PoolStats&)> address;  // the byte or field to change
-  int width;                                                       // 1 or 4 bytes
+  int width;                                                      // 1 or 4 bytes
   std::int32_t value;
 };
 
@@ -59,10 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Breakage{"trailing size of a used block",
                  [](BrokenPool& broken, support::PoolStats&) { return broken.last - 5 + 40 - 5; }, 4, 41},
-        Breakage{"trailing tag of a used block", [](BrokenPool& broken, support::PoolStats&) { return broken.used - 5 + 29; },
-                 1, 0},
+        Breakage{"trailing tag of a used block",
+                 [](BrokenPool& broken, support::PoolStats&) { return broken.used - 5 + 29; }, 1, 0},
         Breakage{"freeIndex of a free block",
-                 [](BrokenPool& broken, support::PoolStats&) { return broken.freeBlock + support::kFreeIndexOffset; }, 4, 7},
+                 [](BrokenPool& broken, support::PoolStats&) { return broken.freeBlock + support::kFreeIndexOffset; },
+                 4, 7},
         Breakage{"an entry's address",
                  [](BrokenPool&, support::PoolStats& s) { return support::entryAt(s.freeTable, 1) + 4; }, 1, 0x55},
         Breakage{"a region's Edge", [](BrokenPool& broken, support::PoolStats&) { return broken.used - 6; }, 1, 0},

@@ -121,9 +121,10 @@ TEST_F(PoolTest, InitThatCannotGetItsMemoryLeavesThePoolUninitialised) {
     Binding binding;
     int callToFail;
   };
-  for (const Failure failure : {Failure{Binding::HeapCreate, 1}, Failure{Binding::HeapAlloc, 1},
-                                Failure{Binding::HeapAlloc, 2}}) {
-    SCOPED_TRACE(::testing::Message() << "call " << failure.callToFail << " of binding " << static_cast<int>(failure.binding));
+  for (const Failure failure :
+       {Failure{Binding::HeapCreate, 1}, Failure{Binding::HeapAlloc, 1}, Failure{Binding::HeapAlloc, 2}}) {
+    SCOPED_TRACE(::testing::Message() << "call " << failure.callToFail << " of binding "
+                                      << static_cast<int>(failure.binding));
     {
       PlatformCalls heapCalls{Binding::HeapCreate, Binding::HeapAlloc, Binding::HeapDestroy};
       int seen = 0;

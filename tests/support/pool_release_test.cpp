@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         WrongAddress{"another pool's", [](FillerLayout&, support::MemoryPool& other) { return inOtherPool(other); }}),
     [](const ::testing::TestParamInfo<WrongAddress>& test) {
       std::string name = test.param.what;
-      std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
-                      '_');
+      std::replace_if(
+          name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
       return name;
     });
 

@@ -29,11 +29,20 @@ TEST(TestBit, CountsPositionsFromOne) {
     std::int32_t position;
     std::int32_t expected;
   } kCases[] = {
-      {1, 1, 1},          {1, 0, 1},           {1, -7, 1},
-      {2, 1, 0},          {2, 2, 1},           {0x4000, 15, 1},
-      {0x8000, 15, 0},    {0x8000, 16, 1},     {std::int64_t{1} << 32, 33, 1},
-      {std::int64_t{1} << 32, 1, 0},           {INT64_MIN, 64, 1},
-      {INT64_MAX, 64, 0}, {-1, 65, 0},         {-1, INT32_MAX, 0},
+      {1, 1, 1},
+      {1, 0, 1},
+      {1, -7, 1},
+      {2, 1, 0},
+      {2, 2, 1},
+      {0x4000, 15, 1},
+      {0x8000, 15, 0},
+      {0x8000, 16, 1},
+      {std::int64_t{1} << 32, 33, 1},
+      {std::int64_t{1} << 32, 1, 0},
+      {INT64_MIN, 64, 1},
+      {INT64_MAX, 64, 0},
+      {-1, 65, 0},
+      {-1, INT32_MAX, 0},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(testBit(c.value, c.position), c.expected) << c.value << " at " << c.position;
@@ -67,10 +76,12 @@ TEST(SendKeyChord, ReleasesInPressOrderWithKeyLast) {
     std::int32_t modifier3;
     std::vector<KeyCall> expected;
   } kCases[] = {
-      {kKeyControl, 0,
+      {kKeyControl,
+       0,
        {down(kKeyControl), down(kKeyLeftWindows), down(kKeyLeft), up(kKeyControl), up(kKeyLeftWindows), up(kKeyLeft)}},
       {0, 0, {down(kKeyLeftWindows), down(kKeyLeft), up(kKeyLeftWindows), up(kKeyLeft)}},
-      {kKeyControl, 0x10,
+      {kKeyControl,
+       0x10,
        {down(0x10), down(kKeyControl), down(kKeyLeftWindows), down(kKeyLeft), up(0x10), up(kKeyControl),
         up(kKeyLeftWindows), up(kKeyLeft)}},
   };

@@ -41,8 +41,8 @@ constexpr SeenKey pressed(unsigned key) { return {key, false, true, false}; }
 constexpr SeenKey released(unsigned key) { return {key, true, true, false}; }
 
 std::vector<SeenKey> chordOf(unsigned arrow) {
-  return {pressed(kKeyControl), pressed(kKeyLeftWindows), pressed(arrow), released(kKeyControl), released(kKeyLeftWindows),
-          released(arrow)};
+  return {pressed(kKeyControl),  pressed(kKeyLeftWindows),  pressed(arrow),
+          released(kKeyControl), released(kKeyLeftWindows), released(arrow)};
 }
 
 #ifdef _WIN32

@@ -9,8 +9,8 @@
 //   window_probe dialog EXE     the message box (class #32770) of that process, with its texts; exit 1 if none.
 //   window_probe tray           where the taskbar shows its first tray icon, and the tip that is up, if any.
 //   window_probe taskbar        the buttons of the taskbar's task list, with their texts.
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,8 +22,8 @@ namespace {
 
 std::string toUtf8(const std::wstring& text) {
   if (text.empty()) return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr, nullptr);
   return utf8;

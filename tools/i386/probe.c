@@ -6,10 +6,9 @@
 #include <stdio.h>
 #include <sys/utsname.h>
 
-int main(void)
-{
-    struct utsname name;
-    if (uname(&name) != 0) return 1;
-    puts(name.machine);
-    return 0;
+int main(void) {
+  struct utsname name;
+  if (uname(&name) != 0) return 1;
+  puts(name.machine);
+  return 0;
 }
