@@ -33,8 +33,16 @@ constexpr std::uint8_t kFishIcon[] = {
 #include "fish_icon_bytes.inc"
 };
 
+// The tray icon's image, destroyed when the program ends.
+struct OwnedIcon {
+  HICON handle = nullptr;
+  ~OwnedIcon() {
+    if (handle != nullptr) DestroyIcon(handle);
+  }
+};
+
 UINT taskbarCreatedMessage = 0;
-HICON trayIcon = nullptr;
+OwnedIcon trayIcon;
 
 std::uint32_t readUint32(const std::uint8_t* bytes) {
   std::uint32_t value;
@@ -60,7 +68,7 @@ void notifyTray(DWORD action, HWND window) {
   if (action != NIM_DELETE) {
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = kTrayMessage;
-    data.hIcon = trayIcon;
+    data.hIcon = trayIcon.handle;
     lstrcpynA(data.szTip, texts::kTrayTip, 63);
   }
   Shell_NotifyIconA(action, &data);
@@ -167,13 +175,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   HWND window = createMainWindow(owner, instance);
   if (window == nullptr) return 1;
-  trayIcon = makeTrayIcon();
-  if (trayIcon != nullptr) notifyTray(NIM_ADD, window);
+  trayIcon.handle = makeTrayIcon();
+  if (trayIcon.handle != nullptr) notifyTray(NIM_ADD, window);
   ShowWindow(window, SW_SHOW);
   SetForegroundWindow(window);
   const int code = runLoop(window);
-
-  if (trayIcon != nullptr) DestroyIcon(trayIcon);
   DestroyWindow(owner);
   return code;
 }

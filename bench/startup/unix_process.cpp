@@ -5,10 +5,31 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace startup_timing {
 namespace {
+
+// A handle of the Win32 file functions, closed at the end of its scope.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+struct SearchCloser {
+  void operator()(HANDLE search) const { FindClose(search); }
+};
 
 std::string procPath(unsigned long pid, const std::string& file) {
   return "Z:\\proc\\" + std::to_string(pid) + "\\" + file;
@@ -18,27 +39,26 @@ std::string procPath(unsigned long pid, const std::string& file) {
 std::vector<unsigned long> numberedEntries(const std::string& folder) {
   std::vector<unsigned long> numbers;
   WIN32_FIND_DATAA entry;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return numbers;
+  HANDLE first = FindFirstFileA((folder + "\\*").c_str(), &entry);
+  if (first == INVALID_HANDLE_VALUE) return numbers;
+  const std::unique_ptr<void, SearchCloser> search(first);
   do {
     char* end = nullptr;
     const unsigned long number = std::strtoul(entry.cFileName, &end, 10);
     if (end != entry.cFileName && *end == '\0') numbers.push_back(number);
-  } while (FindNextFileA(search, &entry));
-  FindClose(search);
+  } while (FindNextFileA(search.get(), &entry));
   return numbers;
 }
 
 // The whole of a /proc file: such files report no size, so they are read until the end.
 std::optional<std::string> readProcFile(const std::string& path) {
-  HANDLE file =
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const FileHandle file(
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file.valid()) return std::nullopt;
   std::string content;
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
-  CloseHandle(file);
+  while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
   return content;
 }
 
