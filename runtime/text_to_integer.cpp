@@ -1,7 +1,7 @@
 #include "runtime/text_to_integer.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <algorithm>
 #include <limits>
 
 namespace deskflip::runtime {

@@ -1,8 +1,8 @@
 // The window run time over Win32 ("A" functions, GBK texts): the windows, their controls, the message loop and
 // the tray.
+#include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <cstring>
 #include <memory>

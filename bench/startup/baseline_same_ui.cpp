@@ -5,15 +5,15 @@
 //   the topmost 365 x 233 window, centred, its buttons, read-only number box with spin control and label in the
 //   default GUI font, the fish in the tray with its tip; the window shown and brought forward; the message loop
 //   with Esc and the dialog keys.
+#include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include "app/app_texts.h"
 #include "bench/startup/baseline_support_work.h"
+#include "app/app_texts.h"
 
 namespace startup_baseline {
 namespace {

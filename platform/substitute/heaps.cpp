@@ -8,8 +8,8 @@
 #include <unordered_set>
 
 #include "platform/substitute/last_error.h"
-#include "platform/substitute/libraries.h"
 #include "platform/win32_constants.h"
+#include "platform/substitute/libraries.h"
 
 namespace deskflip::substitute {
 namespace {

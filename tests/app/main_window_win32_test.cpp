@@ -1,8 +1,8 @@
 // The real window under Win32: how it is built, where it stands, its controls, the spin control, Esc, the tray
 // icon, and a second launch of the program.
+#include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <gtest/gtest.h>
 

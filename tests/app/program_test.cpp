@@ -2,9 +2,9 @@
 // the exit hook and the fatal path.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "app/main_window.h"
 #include "app/program.h"

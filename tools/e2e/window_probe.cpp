@@ -9,8 +9,8 @@
 //   window_probe dialog EXE     the message box (class #32770) of that process, with its texts; exit 1 if none.
 //   window_probe tray           where the taskbar shows its first tray icon, and the tip that is up, if any.
 //   window_probe taskbar        the buttons of the taskbar's task list, with their texts.
-#include <commctrl.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
