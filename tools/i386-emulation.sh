@@ -110,32 +110,31 @@ cmd_unregister() {
     echo -1 >"$BINFMT/$ENTRY" || die "cannot remove $ENTRY (need root)"
 }
 
-cmd_isolated() {
-    [[ $# -ge 1 ]] || die "usage: i386-emulation.sh isolated CMD [ARGS...]"
+# in_own_binfmt INSIDE-COMMAND CMD [ARGS...] : runs this script's INSIDE-COMMAND, then CMD, in a user and mount
+# namespace of their own with a binfmt_misc instance of their own (Linux 6.7 and later: an instance belongs to the
+# user namespace that mounts it). --map-root-user keeps the caller root inside, as binfmt_misc wants for registering.
+in_own_binfmt() {
+    local inside=$1
+    shift
+    [[ $# -ge 1 ]] || die "usage: i386-emulation.sh ${inside#inside-} CMD [ARGS...]"
     cmd_build
     command -v unshare >/dev/null || die "unshare is missing (util-linux)"
-    # --map-root-user keeps the caller's identity root inside, as binfmt_misc wants for registering.
-    exec unshare --user --map-root-user --mount -- "$0" inside-namespace "$@"
+    exec unshare --user --map-root-user --mount -- "$0" "$inside" "$@"
 }
 
-cmd_inside_namespace() {
-    # A binfmt_misc instance belongs to the user namespace that mounts it (Linux 6.7 and later).
+mount_own_binfmt() {
     mount -t binfmt_misc binfmt_misc "$BINFMT" 2>/dev/null \
-        || die "this kernel gives no binfmt_misc of its own to a namespace, so the emulator cannot be isolated"
+        || die "this kernel gives no binfmt_misc of its own to a namespace"
+}
+
+cmd_inside_isolated() {
+    mount_own_binfmt
     cmd_register
     exec "$@"
 }
 
-cmd_refusing() {
-    [[ $# -ge 1 ]] || die "usage: i386-emulation.sh refusing CMD [ARGS...]"
-    cmd_build
-    command -v unshare >/dev/null || die "unshare is missing (util-linux)"
-    exec unshare --user --map-root-user --mount -- "$0" inside-refusing "$@"
-}
-
 cmd_inside_refusing() {
-    mount -t binfmt_misc binfmt_misc "$BINFMT" 2>/dev/null \
-        || die "this kernel gives no binfmt_misc of its own to a namespace"
+    mount_own_binfmt
     # Every i386 program, whatever its ABI version byte, goes to a program that fails: the kernel's own loader is
     # never reached. Entries registered later are consulted first, so the emulator's entry still wins once it is
     # registered, and the probe with the odd header still lands here.
@@ -158,9 +157,8 @@ case ${1:-} in
     unregister) cmd_unregister ;;
     current) cmd_current ;;
     env) cmd_env ;;
-    isolated) shift; cmd_isolated "$@" ;;
-    inside-namespace) shift; cmd_inside_namespace "$@" ;;
-    refusing) shift; cmd_refusing "$@" ;;
+    isolated | refusing) in_own_binfmt "inside-$1" "${@:2}" ;;
+    inside-isolated) shift; cmd_inside_isolated "$@" ;;
     inside-refusing) shift; cmd_inside_refusing "$@" ;;
     *) die "usage: i386-emulation.sh kernel | build | register | unregister | current | env | isolated CMD... | refusing CMD..." ;;
 esac
