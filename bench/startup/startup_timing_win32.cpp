@@ -3,11 +3,12 @@
 // closes it like a user and checks that it ended with exit code 0. The order rotates every round, so no program
 // always follows the same one.
 //
-//   startup_timing [--rounds N] [--warmup N] NAME=PROGRAM.exe...
+//   startup_timing [--rounds N] [--warmup N] [--windows-only] NAME=PROGRAM.exe...
 //
 // PROGRAM.exe is a Windows path or an absolute Unix path (drive Z:).
 // Prints one line per launch and the report (startup_report.h). Exit code 0 when every launch showed its window
-// and ended with 0; with --rounds 1 --warmup 0 that is the smoke test of the programs.
+// and ended with 0; with --rounds 1 --warmup 0 --windows-only (no processor time or memory) that is the smoke test
+// of the programs.
 #include <windows.h>
 
 #include <cstdio>
@@ -47,6 +48,10 @@ void awaitUnixExit(std::optional<unsigned long> unixPid) {
   for (int i = 0; i < 500 && unixProcessExists(*unixPid); ++i) Sleep(10);
 }
 
+// Whether to read each launch's processor time and memory from its Unix process. Under qemu's user-mode emulation
+// that process is the emulator's, which no longer carries the program's path, so the smoke test goes without.
+bool readUnixFigures = true;
+
 std::optional<Launch> launchOnce(const Program& program) {
   LaunchedProgram launched(program.path);
   if (!launched.started()) {
@@ -59,6 +64,14 @@ std::optional<Launch> launchOnce(const Program& program) {
     return std::nullopt;
   }
   launched.waitUntilIdle(kIdleTimeoutMs);
+  if (!readUnixFigures) {
+    const std::optional<DWORD> exitCode = launched.closeAndWait(kCloseTimeoutMs);
+    if (!exitCode || *exitCode != 0) {
+      std::printf("startup: FAILED %s: did not end with exit code 0 after WM_CLOSE\n", program.name.c_str());
+      return std::nullopt;
+    }
+    return Launch{*milliseconds, 0, 0};
+  }
   const std::optional<unsigned long> unixPid = findUnixProcess(program.path);
   const std::optional<double> processor = unixPid ? processorMilliseconds(*unixPid) : std::nullopt;
   Sleep(kSettleMs);
@@ -82,6 +95,8 @@ bool parseArguments(int argc, char** argv, int& rounds, int& warmup, std::vector
       rounds = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--warmup") == 0 && i + 1 < argc) {
       warmup = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--windows-only") == 0) {
+      readUnixFigures = false;
     } else if (const char* equals = std::strchr(argv[i], '='); equals != nullptr && equals != argv[i]) {
       // A Unix path is the same file on drive Z:.
       const std::string given = equals[1] == '/' ? std::string("Z:") + (equals + 1) : std::string(equals + 1);
@@ -105,7 +120,7 @@ int main(int argc, char** argv) {
   int warmup = 1;
   std::vector<Program> programs;
   if (!parseArguments(argc, argv, rounds, warmup, programs)) {
-    std::fprintf(stderr, "usage: startup_timing [--rounds N] [--warmup N] NAME=PROGRAM.exe...\n");
+    std::fprintf(stderr, "usage: startup_timing [--rounds N] [--warmup N] [--windows-only] NAME=PROGRAM.exe...\n");
     return 2;
   }
   std::vector<ProgramSamples> samples;
