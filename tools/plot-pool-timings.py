@@ -48,12 +48,12 @@ def run_figures(path):
     return {name: statistics.median(values) for name, values in repetitions.items()}
 
 
-def load_series(spec):
-    label, _, source = spec.partition("=")
+def load_series(argument):
+    label, _, source = argument.partition("=")
     pattern, _, prefix = source.rpartition(":")
     paths = sorted(glob.glob(pattern))
     if not label or not pattern or not prefix or not paths:
-        sys.exit(f"plot-pool-timings: series '{spec}' names no files or no benchmark")
+        sys.exit(f"plot-pool-timings: series '{argument}' names no files or no benchmark")
     by_size, level = {}, []
     for path in paths:
         for name, value in run_figures(path).items():
