@@ -18,27 +18,12 @@ readonly T0=$EPOCHREALTIME
 [[ $PRESET =~ ^win(32|64)$ ]] || { echo "package_test: unknown preset '$PRESET' (win32, win64)" >&2; exit 2; }
 cd "$REPO" || exit 2
 
-passed=0 failed=0
-pass() { passed=$((passed + 1)); echo "PASS: $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
-check() {
-    local what=$1
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
-check_eq() {
-    if [[ $2 == "$3" ]]; then pass "$1"; else fail "$1 (expected '$2', got '$3')"; fi
-}
+# shellcheck source=tests/package/report.sh
+source "$REPO/tests/package/report.sh"
 
 UNPACKED=$(mktemp -d "${TMPDIR:-/tmp}/deskflip-unpacked.XXXXXX")
 readonly UNPACKED
 app_pid=''
-summarised=0
-summary() {
-    summarised=1
-    echo "package: wall time $(awk -v a="$T0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }') s"
-    echo "package: $passed passed, $failed failed"
-}
 cleanup() {
     [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
     rm -rf "$UNPACKED"

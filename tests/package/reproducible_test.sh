@@ -16,24 +16,11 @@ readonly PRESET=${1:-win32}
 readonly T0=$EPOCHREALTIME
 [[ $PRESET =~ ^win(32|64)$ ]] || { echo "reproducible_test: unknown preset '$PRESET' (win32, win64)" >&2; exit 2; }
 
-passed=0 failed=0
-pass() { passed=$((passed + 1)); echo "PASS: $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
-check() {
-    local what=$1
-    shift
-    if "$@"; then pass "$what"; else fail "$what"; fi
-}
-elapsed() { awk -v a="$T0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
+# shellcheck source=tests/package/report.sh
+source "$REPO/tests/package/report.sh"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/deskflip-reproducible.XXXXXX")
 readonly WORK
-summarised=0
-summary() {
-    summarised=1
-    echo "package: wall time $(elapsed) s"
-    echo "package: $passed passed, $failed failed"
-}
 cleanup() {
     rm -rf "$WORK"
     if [[ $summarised == 0 ]]; then
