@@ -171,6 +171,7 @@ run_package() {
     local preset
     local -a builds=(win32)
     [[ " ${stages[*]} " == *" win64 "* ]] && builds+=(win64)
+    [[ -n $DEFAULT_MODE ]] && note_path "$DEFAULT_MODE"   # the package test runs the unpacked exe under Wine
     for preset in "${builds[@]}"; do
         step "package test $preset" env DESKFLIP_I386="$DEFAULT_MODE" timeout "$PACKAGE_TIMEOUT" bash tests/package/package_test.sh "$preset"
     done
