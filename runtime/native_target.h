@@ -12,7 +12,7 @@ namespace deskflip::runtime {
 // Each call casts it back to its binding's signature (runtime/binding_list.h).
 using NativeTarget = void*;
 
-// Looks `function` up in `library`: first in the program's own folder, then wherever the system finds it.
+// Looks `function` up in `library`: on Windows in the system folder only, never in the program's own folder.
 // Null when either is missing.
 NativeTarget resolveNativeTarget(const char* library, const char* function);
 

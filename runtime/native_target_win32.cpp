@@ -1,36 +1,17 @@
-// Resolving bindings on Windows: LoadLibraryA and GetProcAddress; and on x86-32 the thunks that call an export and
+// Resolving bindings on Windows: LoadLibraryExA and GetProcAddress; and on x86-32 the thunks that call an export and
 // check the stack pointer.
 #include <windows.h>
-
-#include <cstring>
 
 #include "runtime/fatal_error.h"
 #include "runtime/native_target.h"
 
 namespace deskflip::runtime {
-namespace {
 
-// The library in the program's own folder, if there is one there. Library handles stay loaded for the life of the
-// process: the cached exports point into them.
-HMODULE loadFromProgramFolder(const char* library) {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  char* lastSeparator = std::strrchr(path, '\\');
-  if (lastSeparator == nullptr) return nullptr;
-  const std::size_t folderLength = static_cast<std::size_t>(lastSeparator - path) + 1;
-  const std::size_t libraryLength = std::strlen(library);
-  if (folderLength + libraryLength >= MAX_PATH) return nullptr;
-  std::memcpy(path + folderLength, library, libraryLength + 1);
-  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return nullptr;
-  return LoadLibraryA(path);
-}
-
-}  // namespace
-
+// From Windows' system folder only: never the program's folder or the current one, where anybody who can drop a
+// file beside the exe would choose what runs. Library handles stay loaded for the life of the process: the cached
+// exports point into them.
 NativeTarget resolveNativeTarget(const char* library, const char* function) {
-  HMODULE module = loadFromProgramFolder(library);
-  if (module == nullptr) module = LoadLibraryA(library);
+  HMODULE module = LoadLibraryExA(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (module == nullptr) return nullptr;
   return reinterpret_cast<void*>(GetProcAddress(module, function));
 }

@@ -188,13 +188,26 @@ bool notifyTray(DWORD action, NativeWindow window, NativeIcon icon, const char (
   return Shell_NotifyIconA(action, &data) != FALSE;
 }
 
+// Registers the up-down control's class. The common controls are loaded here rather than imported: they are not
+// one of Windows' known libraries, and the loader resolves an import, with its own imports, before the process's
+// library search is restricted to the system folder (library_search_win32.cpp). The manifest's dependency makes
+// this version 6, with the visual styles.
+void registerCommonControls() {
+  HMODULE library = LoadLibraryExA("comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (library == nullptr) return;
+  using Initialise = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  auto initialise =
+      reinterpret_cast<Initialise>(reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")));
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
+  if (initialise != nullptr) initialise(&controls);
+}
+
 }  // namespace
 
 bool prepare() {
   BackendState& backend = backendState();
   backend.instance = GetModuleHandleA(nullptr);
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
-  InitCommonControlsEx(&controls);
+  registerCommonControls();
 
   WNDCLASSA ownerClass{};
   ownerClass.lpfnWndProc = DefWindowProcA;

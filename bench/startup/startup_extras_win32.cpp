@@ -3,16 +3,13 @@
 //
 //   startup_extras [REPEATS]
 //
-//   binding      resolving one binding as its first call does (runtime::resolveNativeTarget: the program's folder
-//                first, then the system); deskflip resolves 9 before its window shows
-//   folder probe the first half of that alone: GetModuleFileNameA and GetFileAttributesA of <folder>\Kernel32.dll,
-//                which is missing, so Wine looks through the folder for another spelling of the name
+//   binding      resolving one binding as its first call does (runtime::resolveNativeTarget: LoadLibraryExA from
+//                the system folder, GetProcAddress); deskflip resolves 9 before its window shows
 //   running mark CreateMutexA and GetLastError, the program's one-instance check (CloseHandle to repeat it)
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "bench/startup/startup_report.h"
@@ -52,13 +49,6 @@ int main(int argc, char** argv) {
   const double binding = microsecondsPerStep(repeats, [&] {
     found = found && deskflip::runtime::resolveNativeTarget("Kernel32.dll", "GetSystemInfo") != nullptr;
   });
-  const double folderProbe = microsecondsPerStep(repeats, [] {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::strcpy(std::strrchr(path, '\\') + 1, "Kernel32.dll");
-    (void)length;
-    GetFileAttributesA(path);
-  });
   const double runningMark = microsecondsPerStep(repeats, [] {
     HANDLE mark = CreateMutexA(nullptr, FALSE, "Local\\startup_extras.running");
     GetLastError();
@@ -67,7 +57,6 @@ int main(int argc, char** argv) {
 
   std::printf("startup extras: %d repeats each\n", repeats);
   print("binding", binding, kBindingsAtStartup);
-  print("folder probe", folderProbe, kBindingsAtStartup);
   print("running mark", runningMark, 1);
   return found ? 0 : 1;
 }

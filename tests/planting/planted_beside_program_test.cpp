@@ -1,0 +1,140 @@
+// deskflip.exe started from a folder where a download dropped libraries under the names of libraries that its
+// process loads and that Windows does not protect: none of them may run, and the program must work as ever.
+//
+// Windows never looks for one of its known libraries (kernel32, user32, gdi32, shell32, msvcrt and their own
+// imports) outside the system folder, so those names are not planted here. Wine would: for a statically imported
+// user32.dll with a native override it searches the program's folder, and its user32 imports version.dll. The
+// names below are loaded once the program runs: uxtheme.dll for the visual styles, and msimg32.dll, which Wine's
+// uxtheme imports. WINEDLLOVERRIDES lets Wine load a native library under those names, as Windows would.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/planting/planted_folder.h"
+
+namespace deskflip::testing {
+namespace {
+
+const std::vector<std::string> kPlantedNames{"uxtheme.dll", "msimg32.dll"};
+constexpr char kOverrides[] = "uxtheme,msimg32=n,b";
+constexpr char kMainWindowClass[] = "deskflip.window";
+
+// Deadlines only bound how long a broken program holds the run up: i386 code may run under an emulator.
+constexpr DWORD kStartMilliseconds = 60000;
+constexpr DWORD kExitMilliseconds = 30000;
+
+// A started program; ended by force if a failed check leaves it running.
+class StartedProgram {
+ public:
+  StartedProgram(const std::string& exe, const std::string& folder) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    std::string commandLine = "\"" + exe + "\"";
+    if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                        &process_)) {
+      process_ = {};
+    }
+  }
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+  ~StartedProgram() {
+    if (process_.hProcess == nullptr) return;
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+
+  bool started() const { return process_.hProcess != nullptr; }
+  bool running() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+  DWORD id() const { return process_.dwProcessId; }
+  // The exit code once the process ends within `milliseconds`; STILL_ACTIVE when it does not.
+  DWORD awaitExit(DWORD milliseconds) const {
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(process_.hProcess, milliseconds) == WAIT_OBJECT_0)
+      GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+  }
+
+ private:
+  PROCESS_INFORMATION process_{};
+};
+
+struct WindowSearch {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK findVisibleMainWindow(HWND window, LPARAM parameter) {
+  auto& search = *reinterpret_cast<WindowSearch*>(parameter);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  char name[64];
+  if (owner != search.processId || !IsWindowVisible(window) || GetClassNameA(window, name, sizeof name) == 0 ||
+      lstrcmpA(name, kMainWindowClass) != 0) {
+    return TRUE;
+  }
+  search.found = window;
+  return FALSE;
+}
+
+// The process's visible main window, or null.
+HWND visibleMainWindow(DWORD processId) {
+  WindowSearch search{processId, nullptr};
+  EnumWindows(findVisibleMainWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND awaitMainWindow(const StartedProgram& program) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < kStartMilliseconds && program.running()) {
+    if (HWND window = visibleMainWindow(program.id())) return window;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+// The up-down control comes from the common controls, the one library the program loads itself.
+bool hasSpinControl(HWND window) { return FindWindowExA(window, nullptr, "msctls_updown32", nullptr) != nullptr; }
+
+// The environment variable for the life of the object; the started program inherits it.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    char old[256];
+    const DWORD length = GetEnvironmentVariableA(name, old, sizeof old);
+    hadValue_ = length > 0 && length < sizeof old;
+    if (hadValue_) old_ = old;
+    SetEnvironmentVariableA(name, value);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable() { SetEnvironmentVariableA(name_, hadValue_ ? old_.c_str() : nullptr); }
+
+ private:
+  const char* name_;
+  bool hadValue_ = false;
+  std::string old_;
+};
+
+TEST(PlantedBesideProgram, NoPlantedLibraryRunsAndTheProgramStillWorks) {
+  PlantedFolder folder;
+  ASSERT_TRUE(folder.copy(testFolder() + DESKFLIP_EXE_FROM_TEST, "deskflip.exe"));
+  ASSERT_TRUE(folder.plant(kPlantedNames));
+  ScopedVariable overrides("WINEDLLOVERRIDES", kOverrides);
+
+  StartedProgram program(folder.path() + "deskflip.exe", folder.path());
+  ASSERT_TRUE(program.started());
+  HWND window = awaitMainWindow(program);
+  ASSERT_NE(window, nullptr) << "the window never showed (is another deskflip running on this desktop?)";
+  EXPECT_TRUE(hasSpinControl(window));
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.awaitExit(kExitMilliseconds), 0u);
+
+  for (const std::string& marker : folder.markers()) ADD_FAILURE() << "a planted library ran: " << marker;
+}
+
+}  // namespace
+}  // namespace deskflip::testing
