@@ -5,7 +5,7 @@
 // imports) outside the system folder, so those names are not planted here. Wine would: for a statically imported
 // user32.dll with a native override it searches the program's folder, and its user32 imports version.dll. The
 // names below are loaded once the program runs: uxtheme.dll for the visual styles, and msimg32.dll, which Wine's
-// uxtheme imports. WINEDLLOVERRIDES lets Wine load a native library under those names, as Windows would.
+// uxtheme imports. Wine is told to load a native library under those names, as Windows would.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,7 +19,6 @@ namespace deskflip::testing {
 namespace {
 
 const std::vector<std::string> kPlantedNames{"uxtheme.dll", "msimg32.dll"};
-constexpr char kOverrides[] = "uxtheme,msimg32=n,b";
 constexpr char kMainWindowClass[] = "deskflip.window";
 
 // Deadlines only bound how long a broken program holds the run up: i386 code may run under an emulator.
@@ -99,31 +98,49 @@ HWND awaitMainWindow(const StartedProgram& program) {
 // The up-down control comes from the common controls, the one library the program loads itself.
 bool hasSpinControl(HWND window) { return FindWindowExA(window, nullptr, "msctls_updown32", nullptr) != nullptr; }
 
-// The environment variable for the life of the object; the started program inherits it.
-class ScopedVariable {
+// Wine's own library overrides for one program, for the life of the object: "native,builtin" lets Wine load a
+// library of that name from a file, as Windows does, where it would otherwise always take its built-in one. (The
+// same setting as WINEDLLOVERRIDES, which does not reach a process that a Windows program starts.)
+class NativeLibrariesFirst {
  public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    char old[256];
-    const DWORD length = GetEnvironmentVariableA(name, old, sizeof old);
-    hadValue_ = length > 0 && length < sizeof old;
-    if (hadValue_) old_ = old;
-    SetEnvironmentVariableA(name, value);
+  NativeLibrariesFirst(const std::string& program, const std::vector<std::string>& libraries)
+      : programKey_("Software\\Wine\\AppDefaults\\" + program) {
+    DWORD disposition = 0;
+    HKEY overrides = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, (programKey_ + "\\DllOverrides").c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                        nullptr, &overrides, &disposition) != ERROR_SUCCESS) {
+      return;
+    }
+    created_ = disposition == REG_CREATED_NEW_KEY;
+    static constexpr char kOrder[] = "native,builtin";
+    for (const std::string& library : libraries) {
+      const std::string name = library.substr(0, library.find('.'));
+      set_ = RegSetValueExA(overrides, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(kOrder), sizeof kOrder) ==
+             ERROR_SUCCESS;
+      if (!set_) break;
+    }
+    RegCloseKey(overrides);
   }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-  ~ScopedVariable() { SetEnvironmentVariableA(name_, hadValue_ ? old_.c_str() : nullptr); }
+  NativeLibrariesFirst(const NativeLibrariesFirst&) = delete;
+  NativeLibrariesFirst& operator=(const NativeLibrariesFirst&) = delete;
+  ~NativeLibrariesFirst() {
+    if (created_) RegDeleteTreeA(HKEY_CURRENT_USER, programKey_.c_str());
+  }
+
+  bool set() const { return set_; }
 
  private:
-  const char* name_;
-  bool hadValue_ = false;
-  std::string old_;
+  std::string programKey_;
+  bool created_ = false;
+  bool set_ = false;
 };
 
 TEST(PlantedBesideProgram, NoPlantedLibraryRunsAndTheProgramStillWorks) {
   PlantedFolder folder;
   ASSERT_TRUE(folder.copy(testFolder() + DESKFLIP_EXE_FROM_TEST, "deskflip.exe"));
   ASSERT_TRUE(folder.plant(kPlantedNames));
-  ScopedVariable overrides("WINEDLLOVERRIDES", kOverrides);
+  NativeLibrariesFirst overrides("deskflip.exe", kPlantedNames);
+  ASSERT_TRUE(overrides.set());
 
   StartedProgram program(folder.path() + "deskflip.exe", folder.path());
   ASSERT_TRUE(program.started());
