@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Checks a built deskflip.exe: the machine it is for, and that it needs no DLL beyond Windows' own.
+# Checks a built deskflip.exe as Windows will see it: the machine it is for; its embedded manifest; the PE flags
+# that make Windows place it at a random address and refuse to run its data; and that it imports only Windows'
+# known libraries, the ones that Windows never looks for in the program's folder.
 #   check-exe.sh OBJDUMP EXE i686|x86_64
+# Prints one line per check and FAIL lines for what is wrong; exits non-zero when anything is.
 set -euo pipefail
 objdump=$1 exe=$2 arch=$3
+objcopy=${objdump%objdump}objcopy
+
+status=0
+fail() { echo "FAIL: $*"; status=1; }
 
 case $arch in
-    i686) want='PE32 executable (GUI) Intel 80386' ;;
-    x86_64) want='PE32+ executable (GUI) x86-64' ;;
+    i686) want='PE32 executable (GUI) Intel 80386' flags='DYNAMIC_BASE NX_COMPAT' ;;
+    x86_64) want='PE32+ executable (GUI) x86-64' flags='DYNAMIC_BASE NX_COMPAT HIGH_ENTROPY_VA' ;;
     *) echo "unknown architecture $arch" >&2; exit 2 ;;
 esac
 kind=$(file -b "$exe")
@@ -14,18 +21,54 @@ if [[ $kind != "$want"* ]]; then
     echo "FAIL: $exe is '$kind', expected '$want'"
     exit 1
 fi
+headers=$("$objdump" -p "$exe")
 
-# DLLs every Windows installation ships in its system folder.
-system_dlls='^(kernel32|user32|gdi32|shell32|comctl32|advapi32|msvcrt|ole32|oleaut32|ntdll|ws2_32|version|uxtheme)\.dll$'
-status=0
+# The manifest, as the resource section holds it.
+resources=$(mktemp)
+trap 'rm -f "$resources"' EXIT
+"$objcopy" -O binary --only-section=.rsrc "$exe" "$resources"
+manifest=$(tr -d '\0' <"$resources" | sed -n '/<assembly /,/<\/assembly>/p')
+[[ -n $manifest ]] || fail "no manifest in the resources"
+# What the manifest must say, each as a pattern and what it means.
+manifest_checks=(
+    'name="Microsoft.Windows\.Common-Controls" version="6\.0\.0\.0"|the common controls, version 6 (visual styles)'
+    'requestedExecutionLevel level="asInvoker"|runs with the user'"'"'s rights, never asks to be elevated'
+    '<dpiAwareness[^>]*>PerMonitorV2|per-monitor (v2) DPI awareness'
+    '<dpiAware[^>]*>true(/pm)?</dpiAware>|the DPI fallback for older Windows'
+    'supportedOS Id="\{35138b9a-5d96-4fbd-8e2d-a2440225f93a\}"|supports Windows 7'
+    'supportedOS Id="\{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38\}"|supports Windows 8'
+    'supportedOS Id="\{1f676c76-80e1-4239-95bb-83d0f6d0da78\}"|supports Windows 8.1'
+    'supportedOS Id="\{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a\}"|supports Windows 10 and 11'
+)
+# One line per element, whatever the layout of the file.
+flat_manifest=$(tr -s ' \n\r\t' ' ' <<<"$manifest")
+for check in "${manifest_checks[@]}"; do
+    if grep -Eq "${check%%|*}" <<<"$flat_manifest"; then
+        echo "manifest: ${check#*|}"
+    else
+        fail "the manifest does not declare: ${check#*|}"
+    fi
+done
+
+for flag in $flags; do
+    if grep -Eq "^\s+$flag\s*$" <<<"$headers"; then
+        echo "DllCharacteristics: $flag"
+    else
+        fail "DllCharacteristics lacks $flag"
+    fi
+done
+
+# Windows' known libraries (HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs): the loader takes
+# them, and their own imports, from the system folder only. Any other library must be loaded by the program after
+# it has restricted its search (runtime/library_search_win32.cpp), never imported.
+known_dlls='^(kernel32|user32|gdi32|shell32|msvcrt|advapi32|ole32|oleaut32|comdlg32|shlwapi|imm32|ws2_32)\.dll$'
 while read -r dll; do
-    if [[ ${dll,,} =~ $system_dlls ]]; then
+    if [[ ${dll,,} =~ $known_dlls ]]; then
         echo "imports $dll"
     else
-        echo "FAIL: imports $dll, which is not part of Windows"
-        status=1
+        fail "imports $dll, which is not one of Windows' known libraries"
     fi
-done < <("$objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+done < <(sed -n 's/^\s*DLL Name: //p' <<<"$headers")
 
 echo "$kind, $(stat -c %s "$exe") bytes"
 exit $status
