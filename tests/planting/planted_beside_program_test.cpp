@@ -1,11 +1,12 @@
-// deskflip.exe started from a folder where a download dropped libraries under the names of libraries that its
-// process loads and that Windows does not protect: none of them may run, and the program must work as ever.
+// deskflip.exe started from a folder where a download dropped a library under the name of one that its process
+// loads and that Windows does not protect: it must never run, and the program must work as ever.
 //
-// Windows never looks for one of its known libraries (kernel32, user32, gdi32, shell32, msvcrt and their own
-// imports) outside the system folder, so those names are not planted here. Wine would: for a statically imported
-// user32.dll with a native override it searches the program's folder, and its user32 imports version.dll. The
-// names below are loaded once the program runs: uxtheme.dll for the visual styles, and msimg32.dll, which Wine's
-// uxtheme imports. Wine is told to load a native library under those names, as Windows would.
+// Windows never looks for one of its known libraries (kernel32, user32, gdi32, shell32, msvcrt, ole32 and the
+// like, with their own imports) outside the system folder, so those names are not planted. Wine would: for a
+// statically imported user32.dll with a native override it searches the program's folder, and its user32 imports
+// version.dll. Nor is msimg32.dll, which Wine's x86-64 uxtheme delay-loads: Wine 8 resolves a delay-loaded import
+// through the program's folder even after the process restricted its search, where Windows keeps to the
+// restriction. uxtheme.dll is loaded once the window comes up, for the visual styles, and is not a known library.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@
 namespace deskflip::testing {
 namespace {
 
-const std::vector<std::string> kPlantedNames{"uxtheme.dll", "msimg32.dll"};
+const std::vector<std::string> kPlantedNames{"uxtheme.dll"};
 constexpr char kMainWindowClass[] = "deskflip.window";
 
 // Deadlines only bound how long a broken program holds the run up: i386 code may run under an emulator.
