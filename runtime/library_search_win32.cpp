@@ -14,8 +14,8 @@ void NTAPI restrictLibrarySearch(PVOID, DWORD reason, PVOID) {
   if (reason == DLL_PROCESS_ATTACH) SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
-// The C run time's TLS directory calls every pointer in the .CRT$XL* sections in name order; XLB comes before its
-// own callbacks. The linker keeps these sections whole.
+// The exe's TLS directory (from the C run time) lists every pointer in the .CRT$XL* sections, in name order, and the
+// loader calls each; XLB comes before the run time's own. The linker keeps these sections whole.
 __attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK restrictLibrarySearchCallback =
     restrictLibrarySearch;
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "runtime/window_classes_win32.h"
 #include "tests/planting/planted_folder.h"
 
 namespace deskflip::testing {
 namespace {
 
 const std::vector<std::string> kPlantedNames{"uxtheme.dll"};
-constexpr char kMainWindowClass[] = "deskflip.window";
 
 // Deadlines only bound how long a broken program holds the run up: i386 code may run under an emulator.
 constexpr DWORD kStartMilliseconds = 60000;
@@ -73,7 +73,7 @@ BOOL CALLBACK findVisibleMainWindow(HWND window, LPARAM parameter) {
   GetWindowThreadProcessId(window, &owner);
   char name[64];
   if (owner != search.processId || !IsWindowVisible(window) || GetClassNameA(window, name, sizeof name) == 0 ||
-      lstrcmpA(name, kMainWindowClass) != 0) {
+      lstrcmpA(name, runtime::kMainWindowClass) != 0) {
     return TRUE;
   }
   search.found = window;
