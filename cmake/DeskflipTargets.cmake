@@ -17,7 +17,8 @@ if(WIN32)
 endif()
 
 # deskflip_configure_target(target [PROGRAM_CODE]): the project's warnings and include root for one of our own
-# targets. PROGRAM_CODE marks the program's own code (the property DESKFLIP_PROGRAM_CODE): on Windows it has one
+# targets. With DESKFLIP_WARNINGS_AS_ERRORS (on in the presets CI builds) a warning in our code fails the build;
+# GoogleTest and benchmark sources built from /usr/src never pass through here and keep their own flags. PROGRAM_CODE marks the program's own code (the property DESKFLIP_PROGRAM_CODE): on Windows it has one
 # user-interface thread and no exceptions (the standard library's failures and the free store end in the run time's
 # fatal error), so the exe carries neither guarded statics nor the unwinder and its thread support. Tests and tools
 # keep both. On x86-32 the program's code also goes without unwind tables: there they only serve C++ exceptions
@@ -30,6 +31,9 @@ endif()
 function(deskflip_configure_target target)
   cmake_parse_arguments(ARG "PROGRAM_CODE" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+  if(DESKFLIP_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   if(ARG_PROGRAM_CODE)
     set_target_properties(${target} PROPERTIES DESKFLIP_PROGRAM_CODE ON)

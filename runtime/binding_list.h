@@ -8,6 +8,9 @@
 //   X(index, function, library, result, (parameters))
 //
 // Expanded inside namespace deskflip, where Word and platform:: are in scope.
+//
+// deskflip itself never calls RtlFillMemory, RtlMoveMemory, RtlZeroMemory or lstrcpynA (8 to 11): they are among the
+// run time's published services, so they keep their rows and their indices.
 #include <cstdint>
 
 #include "platform/win32.h"

@@ -17,6 +17,7 @@ void freeMemory(void* block);
 
 // None: a new block. Constant data (a constant text): a new block holding as much of the text as fits. A block of the
 // heap: resized, its contents kept up to the smaller of the two sizes. Failure is fatal, as for allocateMemory.
+// deskflip itself never calls it: it is one of the run time's published services.
 void* reallocateMemory(void* block, std::int32_t byteCount);
 
 // A run-time array: its element count, then the elements.

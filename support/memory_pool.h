@@ -2,6 +2,8 @@
 // The support module's general-purpose allocator: blocks of any size carved by best fit out of large regions of a
 // private heap, with tags and sizes at both ends of every block so that a released block merges with its free
 // neighbours without a search. One critical section serialises all work on the pool. Formats: pool_format.h.
+// deskflip itself allocates nothing from it: the module starts its pool and only the fault-injection build reads it.
+// The pool is one of the support module's published services, kept whole for every program built on the module.
 #include <cstdint>
 #include <memory>
 #include <set>

@@ -1,6 +1,17 @@
 #pragma once
-// Test doubles behind the platform-function bindings, the same on Windows and on Linux.
+// Stand-ins for the platform-function bindings, the same on Windows and on Linux. Each is written in the binding's
+// own types (runtime/binding_list.h) and never reaches the real function:
+//   BindingStandIn<Binding::X>  one binding answered by the test's own function, for the life of the object;
+//   FakeInput                   a keyboard and mouse behind GetKeyState and keybd_event: key states the test sets
+//                               and a log of the key events sent.
+// BindingReset drops every stand-in, name change and cached target when a test ends. To watch the real functions
+// instead, and make chosen calls fail, use PlatformCalls (tests/common/platform_calls.h).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -8,21 +19,17 @@
 
 namespace deskflip::testing {
 
-// Replaces one binding for the life of the object.
-class [[nodiscard]] ScopedBindingOverride {
+template <runtime::Binding binding>
+class [[nodiscard]] BindingStandIn {
  public:
-  ScopedBindingOverride(runtime::Binding binding, runtime::BindingOverride replacement) : binding_(binding) {
-    runtime::setBindingOverride(binding_, std::move(replacement));
+  explicit BindingStandIn(runtime::BindingOverride<binding> standIn) {
+    runtime::setBindingOverride<binding>(std::move(standIn));
   }
-  ~ScopedBindingOverride() { runtime::setBindingOverride(binding_, nullptr); }
-  ScopedBindingOverride(const ScopedBindingOverride&) = delete;
-  ScopedBindingOverride& operator=(const ScopedBindingOverride&) = delete;
-
- private:
-  runtime::Binding binding_;
+  ~BindingStandIn() { runtime::setBindingOverride<binding>(nullptr); }
+  BindingStandIn(const BindingStandIn&) = delete;
+  BindingStandIn& operator=(const BindingStandIn&) = delete;
 };
 
-// Clears every override, name change and cached target when a test ends.
 class [[nodiscard]] BindingReset {
  public:
   BindingReset() { runtime::resetBindings(); }
@@ -33,34 +40,40 @@ class [[nodiscard]] BindingReset {
 
 // One keybd_event call as the program made it.
 struct KeyCall {
-  std::uintptr_t virtualKey;
-  std::uintptr_t scanCode;
-  std::uintptr_t flags;
-  std::uintptr_t extraInfo;
+  std::uint8_t virtualKey;
+  std::uint8_t scanCode;
+  std::uint32_t flags;
+  Word extraInfo;
   friend bool operator==(const KeyCall&, const KeyCall&) = default;
+  friend void PrintTo(const KeyCall& call, std::ostream* out) {
+    *out << "{key 0x" << std::hex << unsigned{call.virtualKey} << ", scan 0x" << unsigned{call.scanCode} << ", flags 0x"
+         << call.flags << ", extra 0x" << call.extraInfo << std::dec << "}";
+  }
 };
 
-// A keyboard and mouse behind GetKeyState and keybd_event: key states the test sets, and a log of what was sent.
 class FakeInput {
  public:
   FakeInput()
-      : keyState_(runtime::Binding::GetKeyState,
-                  [this](std::span<const Word> arguments) -> Word {
-                    ++stateQueries;
-                    return static_cast<Word>(static_cast<std::uint16_t>(states[arguments[0] & 0xFF]));
-                  }),
-        keyEvent_(runtime::Binding::keybd_event, [this](std::span<const Word> arguments) -> Word {
-          sent.push_back({arguments[0], arguments[1], arguments[2], arguments[3]});
-          return 0;
+      : keyState_([this](std::int32_t virtualKey) -> std::int16_t {
+          ++stateQueries;
+          if (virtualKey < 0 || static_cast<std::size_t>(virtualKey) >= states.size()) {
+            ADD_FAILURE() << "GetKeyState asked for no virtual key: " << virtualKey;
+            return 0;
+          }
+          return static_cast<std::int16_t>(states[static_cast<std::size_t>(virtualKey)]);
+        }),
+        keyEvent_([this](std::uint8_t virtualKey, std::uint8_t scanCode, std::uint32_t flags, Word extraInfo) {
+          sent.push_back({virtualKey, scanCode, flags, extraInfo});
         }) {}
 
-  std::uint16_t states[256] = {};
+  // GetKeyState's answer for each virtual key.
+  std::array<std::uint16_t, 256> states{};
   std::vector<KeyCall> sent;
   int stateQueries = 0;
 
  private:
-  ScopedBindingOverride keyState_;
-  ScopedBindingOverride keyEvent_;
+  BindingStandIn<runtime::Binding::GetKeyState> keyState_;
+  BindingStandIn<runtime::Binding::keybd_event> keyEvent_;
 };
 
 }  // namespace deskflip::testing

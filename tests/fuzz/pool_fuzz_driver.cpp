@@ -10,7 +10,7 @@
 #include "support/memory_pool.h"
 #include "support/pool_format.h"
 #include "tests/support/linear_best_fit.h"
-#include "tests/support/platform_calls.h"
+#include "tests/common/platform_calls.h"
 #include "tests/support/pool_checker.h"
 
 namespace deskflip::testing {
@@ -55,7 +55,7 @@ PoolFuzzDriver::PoolFuzzDriver()
       heapCalls_(std::make_unique<PlatformCalls>(
           std::initializer_list<Binding>{Binding::HeapCreate, Binding::HeapAlloc, Binding::HeapReAlloc})) {
   heapCalls_->recording = false;
-  heapCalls_->fail = [this](Binding binding, std::span<const Word>) {
+  heapCalls_->fail = [this](Binding binding) {
     if (faultsLeft_ == 0 || kFaultable[faultBinding_] != binding) return false;
     if (faultSkip_ > 0) {
       --faultSkip_;

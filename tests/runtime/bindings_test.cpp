@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <tuple>
 
 #include "runtime/binding_overrides.h"
 #include "runtime/bindings.h"
@@ -74,14 +76,14 @@ TEST(Bindings, LibraryNamesIgnoreCaseAndTheDllEnding) {
 
 TEST(Bindings, CallPassesArgumentsAndReturnsTheResult) {
   testing::BindingReset reset;
-  std::vector<Word> seen;
-  testing::ScopedBindingOverride heapSize(Binding::HeapSize, [&](std::span<const Word> arguments) -> Word {
-    seen.assign(arguments.begin(), arguments.end());
+  std::tuple<Word, std::uint32_t, Word> seen;
+  testing::BindingStandIn<Binding::HeapSize> heapSize([&](Word heap, std::uint32_t flags, Word block) -> Word {
+    seen = {heap, flags, block};
     return 1234;
   });
   int block = 0;
   EXPECT_EQ(callPlatformFunction<Binding::HeapSize>(static_cast<Word>(-1), 0, reinterpret_cast<Word>(&block)), 1234u);
-  EXPECT_EQ(seen, (std::vector<Word>{static_cast<Word>(-1), 0, reinterpret_cast<Word>(&block)}));
+  EXPECT_EQ(seen, std::make_tuple(static_cast<Word>(-1), std::uint32_t{0}, reinterpret_cast<Word>(&block)));
 }
 
 #ifdef _WIN32

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "runtime/binding_overrides.h"
 #include "runtime/bindings.h"
@@ -128,16 +127,6 @@ TEST_F(FatalErrors, UnbalancedStackAfterACallIsError6) {
   GTEST_SKIP() << "only x86-32's __stdcall lets a call unbalance the stack (the callee removes its arguments); here "
                   "the caller removes them, and a typed call cannot pass another number than the function takes";
 #endif
-}
-
-TEST_F(FatalErrors, WordsThatDoNotFitTheFunctionAreError6) {
-  // Past an override, a call's words go to the real function: another number than it takes would unbalance it.
-  EXPECT_EXIT(
-      {
-        armFatalPath();
-        invokePlatformFunction(Binding::GetKeyState, std::vector<Word>{4, 2});
-      },
-      testing::fatalExit(), reportsAndSkipsHooks(texts::kStackUnbalanced));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/critical_section_lock.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,14 +10,15 @@
 
 #include "platform/win32.h"
 #include "runtime/bindings.h"
-#include "tests/support/binding_spy.h"
+#include "tests/common/binding_fakes.h"
+#include "tests/common/platform_calls.h"
 
 namespace deskflip::support {
 namespace {
 
 using runtime::Binding;
-using testing::BindingSpy;
-using Calls = std::vector<BindingSpy::Arguments>;
+using testing::CallsOf;
+using testing::PlatformCalls;
 
 constexpr Word kSectionSize = platform::kCriticalSectionSize;
 
@@ -37,41 +39,35 @@ class CriticalSectionLockTest : public ::testing::Test {
 };
 
 TEST_F(CriticalSectionLockTest, SectionLivesInAZeroFilledProcessHeapBlockAndGoesBackThere) {
-  std::vector<const char*> order;
-  BindingSpy allocs(Binding::HeapAlloc);
-  BindingSpy initialised(Binding::InitializeCriticalSectionAndSpinCount);
+  PlatformCalls made{Binding::HeapAlloc, Binding::InitializeCriticalSectionAndSpinCount};
   auto lock = std::make_unique<CriticalSectionLock>();
   const Word section = lock->section();
   ASSERT_NE(section, 0u);
-  EXPECT_EQ(allocs.calls(), (Calls{{testing::processHeap(), platform::kHeapZeroMemory, kSectionSize}}));
-  EXPECT_EQ(initialised.calls(), (Calls{{section, 10000}}));
+  EXPECT_EQ(made.of<Binding::HeapAlloc>(),
+            (CallsOf<Binding::HeapAlloc>{{testing::processHeap(), platform::kHeapZeroMemory, kSectionSize}}));
+  EXPECT_EQ(made.of<Binding::InitializeCriticalSectionAndSpinCount>(),
+            (CallsOf<Binding::InitializeCriticalSectionAndSpinCount>{{section, 10000}}));
 
-  BindingSpy deleted(Binding::DeleteCriticalSection, [&](const BindingSpy::Arguments&) {
-    order.push_back("delete");
-    return std::nullopt;
-  });
-  BindingSpy freed(Binding::HeapFree, [&](const BindingSpy::Arguments&) {
-    order.push_back("free");
-    return std::nullopt;
-  });
+  PlatformCalls gone{Binding::DeleteCriticalSection, Binding::HeapFree};
   lock.reset();
-  EXPECT_EQ(order, (std::vector<const char*>{"delete", "free"}));
-  EXPECT_EQ(deleted.calls(), (Calls{{section}}));
-  EXPECT_EQ(freed.calls(), (Calls{{testing::processHeap(), 0, section}}));
+  EXPECT_THAT(gone.order(), ::testing::ElementsAre(Binding::DeleteCriticalSection, Binding::HeapFree));
+  EXPECT_EQ(gone.of<Binding::DeleteCriticalSection>(), (CallsOf<Binding::DeleteCriticalSection>{{section}}));
+  EXPECT_EQ(gone.of<Binding::HeapFree>(), (CallsOf<Binding::HeapFree>{{testing::processHeap(), 0, section}}));
 }
 
 TEST_F(CriticalSectionLockTest, SpinCountBelowZeroMeansTheDefault) {
   struct Case {
     std::optional<std::int32_t> given;
-    Word passed;
+    std::uint32_t passed;
   };
   const Case cases[] = {{-1, 10000}, {std::nullopt, 0}, {300000, 300000}, {0, 0}, {INT_MIN, 10000}, {1, 1}};
   CriticalSectionLock lock;
   for (const Case& c : cases) {
-    BindingSpy set(Binding::SetCriticalSectionSpinCount);
+    PlatformCalls set{Binding::SetCriticalSectionSpinCount};
     c.given ? lock.setSpinCount(*c.given) : lock.setSpinCount();
-    ASSERT_EQ(set.callCount(), 1u);
-    EXPECT_EQ(set.calls()[0], (BindingSpy::Arguments{lock.section(), c.passed})) << c.given.value_or(0);
+    EXPECT_EQ(set.of<Binding::SetCriticalSectionSpinCount>(),
+              (CallsOf<Binding::SetCriticalSectionSpinCount>{{lock.section(), c.passed}}))
+        << c.given.value_or(0);
   }
 }
 
@@ -113,20 +109,26 @@ TEST_F(CriticalSectionLockTest, WaitingThreadEntersOnceTheHolderLeaves) {
 }
 
 TEST_F(CriticalSectionLockTest, WithoutABlockEveryOperationDoesNothing) {
-  BindingSpy allocs(Binding::HeapAlloc, [](const BindingSpy::Arguments&) { return std::optional<Word>(0); });
-  testing::ForbiddenBindings untouched({Binding::InitializeCriticalSectionAndSpinCount,
-                                        Binding::SetCriticalSectionSpinCount, Binding::EnterCriticalSection,
-                                        Binding::LeaveCriticalSection, Binding::TryEnterCriticalSection,
-                                        Binding::DeleteCriticalSection, Binding::HeapFree});
+  PlatformCalls allocs{Binding::HeapAlloc};
+  allocs.failEveryCall();
+  PlatformCalls untouched{Binding::InitializeCriticalSectionAndSpinCount,
+                          Binding::SetCriticalSectionSpinCount,
+                          Binding::EnterCriticalSection,
+                          Binding::LeaveCriticalSection,
+                          Binding::TryEnterCriticalSection,
+                          Binding::DeleteCriticalSection,
+                          Binding::HeapFree};
+  untouched.failEveryCall();
   {
     CriticalSectionLock lock;
     EXPECT_EQ(lock.section(), 0u);
-    EXPECT_EQ(allocs.callCount(), 50u);
+    EXPECT_EQ(allocs.order().size(), 50u);
     lock.setSpinCount(-1);
     lock.enter();
     lock.leave();
     EXPECT_EQ(lock.tryEnter(), 0);
   }
+  EXPECT_THAT(untouched.order(), ::testing::IsEmpty());
 }
 
 TEST_F(CriticalSectionLockTest, CopySharesTheSectionAndLeavesItToTheOriginal) {
@@ -137,9 +139,9 @@ TEST_F(CriticalSectionLockTest, CopySharesTheSectionAndLeavesItToTheOriginal) {
   EXPECT_FALSE(otherThreadCanEnter(lock));
   copy->leave();
   {
-    BindingSpy deleted(Binding::DeleteCriticalSection);
+    PlatformCalls deleted{Binding::DeleteCriticalSection};
     copy.reset();
-    EXPECT_EQ(deleted.callCount(), 0u);
+    EXPECT_THAT(deleted.order(), ::testing::IsEmpty());
   }
   EXPECT_TRUE(otherThreadCanEnter(lock));
 }
@@ -160,12 +162,12 @@ TEST_F(ProcessHeapHelpers, HandOutZeroFilledBlocksAndTakeThemBack) {
 
 TEST_F(ProcessHeapHelpers, AskForTheProcessHeapOnceOnly) {
   processHeapHandle.store(0);
-  BindingSpy asked(Binding::GetProcessHeap);
+  PlatformCalls asked{Binding::GetProcessHeap};
   const Word block = processHeapAlloc(8);
   EXPECT_EQ(processHeapFree(block), 1);
   EXPECT_EQ(processHeapFree(processHeapAlloc(8)), 1);
-  EXPECT_EQ(asked.callCount(), 1u);
-  EXPECT_EQ(processHeapHandle.load(), asked.callReal({}));
+  EXPECT_EQ(asked.order().size(), 1u);
+  EXPECT_EQ(processHeapHandle.load(), testing::processHeap());
 }
 
 TEST_F(ProcessHeapHelpers, AllocationRetriesUpToFiftyTimes) {
@@ -176,12 +178,11 @@ TEST_F(ProcessHeapHelpers, AllocationRetriesUpToFiftyTimes) {
   };
   for (const Case& c : {Case{0, true, 1}, Case{2, true, 3}, Case{49, true, 50}, Case{50, false, 50}}) {
     int remaining = c.failures;
-    BindingSpy allocs(Binding::HeapAlloc, [&](const BindingSpy::Arguments&) {
-      return remaining-- > 0 ? std::optional<Word>(0) : std::nullopt;
-    });
+    PlatformCalls allocs{Binding::HeapAlloc};
+    allocs.fail = [&](Binding) { return remaining-- > 0; };
     const Word block = processHeapAlloc(64);
     EXPECT_EQ(block != 0, c.succeeds) << c.failures;
-    EXPECT_EQ(allocs.callCount(), c.attempts) << c.failures;
+    EXPECT_EQ(allocs.order().size(), c.attempts) << c.failures;
     if (block != 0) {
       EXPECT_EQ(processHeapFree(block), 1);
     }
@@ -192,9 +193,10 @@ TEST_F(ProcessHeapHelpers, FreeReportsTheHeapRefusingTheBlock) {
   const Word block = processHeapAlloc(32);
   ASSERT_NE(block, 0u);
   {
-    BindingSpy refused(Binding::HeapFree, [](const BindingSpy::Arguments&) { return std::optional<Word>(0); });
+    PlatformCalls refused{Binding::HeapFree};
+    refused.failEveryCall();
     EXPECT_EQ(processHeapFree(block), 0);
-    EXPECT_EQ(refused.calls(), (Calls{{testing::processHeap(), 0, block}}));
+    EXPECT_EQ(refused.of<Binding::HeapFree>(), (CallsOf<Binding::HeapFree>{{testing::processHeap(), 0, block}}));
   }
   EXPECT_EQ(processHeapFree(block), 1);
 }

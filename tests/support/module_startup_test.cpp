@@ -1,12 +1,16 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/win32.h"
+#include "runtime/binding_overrides.h"
 #include "runtime/bindings.h"
 #include "support/cpu_features.h"
 #include "support/environment_marker.h"
@@ -14,13 +18,15 @@
 #include "support/module_globals.h"
 #include "support/support_texts.h"
 #include "support/system_info_record.h"
-#include "tests/support/binding_spy.h"
+#include "tests/common/binding_fakes.h"
+#include "tests/common/platform_calls.h"
 
 namespace deskflip::support {
 namespace {
 
 using runtime::Binding;
-using testing::BindingSpy;
+using testing::CallsOf;
+using testing::PlatformCalls;
 
 #ifdef _WIN32
 constexpr std::uint16_t kOwnArchitecture =
@@ -73,8 +79,7 @@ TEST(SystemInfoRecordLayout, MirrorsTheMembersOfThePlatformRecord) {
 
 TEST(SystemSnapshot, CopiesEveryMemberInOrder) {
   testing::BindingReset reset;
-  BindingSpy systemInfo(Binding::GetSystemInfo, [](const BindingSpy::Arguments& arguments) {
-    auto* info = reinterpret_cast<platform::SystemInfo*>(arguments[0]);
+  testing::BindingStandIn<Binding::GetSystemInfo> systemInfo([](platform::SystemInfo* info) {
     info->wProcessorArchitecture = 0x1101;
     info->wReserved = 0x2202;
     info->dwPageSize = 0x33030303;
@@ -86,7 +91,6 @@ TEST(SystemSnapshot, CopiesEveryMemberInOrder) {
     info->dwAllocationGranularity = 0x99090909;
     info->wProcessorLevel = 0xAA0A;
     info->wProcessorRevision = 0xBB0B;
-    return std::optional<Word>(0);
   });
   SystemInfoRecord record{};
   takeSystemSnapshot(record);
@@ -129,20 +133,32 @@ TEST_F(EnvironmentVariables, SetPutsTheValueAndClearRemovesIt) {
   EXPECT_EQ(setEnvVar(kName, kMarkerValueGbk, true), 1);
   EXPECT_EQ(environmentVariable(kName), kMarkerValueGbk);
 
-  BindingSpy platform(Binding::SetEnvironmentVariableA);
+  PlatformCalls platform{Binding::SetEnvironmentVariableA};
   EXPECT_EQ(setEnvVar(kName, "ignored when clearing", false), 1);
-  EXPECT_EQ(platform.calls()[0][1], 0u);  // no value at all, not an empty one
+  const auto calls = platform.of<Binding::SetEnvironmentVariableA>();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(std::get<1>(calls[0]), nullptr);  // no value at all, not an empty one
   EXPECT_EQ(environmentVariable(kName), std::nullopt);
 }
 
+// SetEnvironmentVariableA failing with `kResult` in the whole of its result register.
+template <Word kResult>
+Word DESKFLIP_PLATFORM_CALL failingSetEnvironmentVariable(const char*, const char*) {
+  return kResult;
+}
+
 TEST_F(EnvironmentVariables, PlatformFailureComesBackAsZero) {
-  // A BOOL is 32 bits: the upper half of a 64-bit register is not part of it (a 32-bit word keeps only the 0).
-  for (Word failure : {Word{0}, static_cast<Word>(0xFFFFFFFF00000000ull)}) {
-    BindingSpy platform(Binding::SetEnvironmentVariableA,
-                        [&](const BindingSpy::Arguments&) { return std::optional<Word>(failure); });
-    EXPECT_EQ(setEnvVar(kName, "value", true), 0) << failure;
-    EXPECT_EQ(setEnvVar(kName, nullptr, false), 0) << failure;
+  // A BOOL is 32 bits: the upper half of a 64-bit register is not part of it (a 32-bit word keeps only the 0). The
+  // stand-ins are called as the platform's export would be, through the binding's own signature.
+  constexpr Word kUpperHalfSet = static_cast<Word>(0xFFFFFFFF00000000ull);
+  for (const runtime::NativeTarget failing :
+       {reinterpret_cast<runtime::NativeTarget>(&failingSetEnvironmentVariable<0>),
+        reinterpret_cast<runtime::NativeTarget>(&failingSetEnvironmentVariable<kUpperHalfSet>)}) {
+    runtime::setNativeTarget(Binding::SetEnvironmentVariableA, failing);
+    EXPECT_EQ(setEnvVar(kName, "value", true), 0) << failing;
+    EXPECT_EQ(setEnvVar(kName, nullptr, false), 0) << failing;
   }
+  runtime::setNativeTarget(Binding::SetEnvironmentVariableA, nullptr);
   EXPECT_EQ(environmentVariable(kName), std::nullopt);
 }
 
@@ -169,20 +185,12 @@ TEST_F(ModuleStartup, GlobalsStartZeroAndUninitialised) {
 }
 
 TEST_F(ModuleStartup, SnapshotMarkerPoolAndFlagsInThatOrder) {
-  std::vector<std::string> order;
-  auto note = [&](const char* what) {
-    return [&order, what](const BindingSpy::Arguments&) {
-      order.emplace_back(what);
-      return std::optional<Word>();
-    };
-  };
   constructModuleGlobals();
-  BindingSpy systemInfo(Binding::GetSystemInfo, note("system information"));
-  BindingSpy marker(Binding::SetEnvironmentVariableA, note("marker"));
-  BindingSpy poolHeap(Binding::HeapCreate, note("pool heap"));
+  PlatformCalls calls{Binding::GetSystemInfo, Binding::SetEnvironmentVariableA, Binding::HeapCreate};
   startSupportModule();
 
-  EXPECT_EQ(order, (std::vector<std::string>{"system information", "marker", "pool heap"}));
+  EXPECT_THAT(calls.order(),
+              ::testing::ElementsAre(Binding::GetSystemInfo, Binding::SetEnvironmentVariableA, Binding::HeapCreate));
   EXPECT_EQ(systemInfoRecord->processorArchitecture, kOwnArchitecture);
   EXPECT_EQ(systemInfoRecord->pageSize, 4096u);
   EXPECT_EQ(environmentVariable(kMarkerName), kMarkerValueGbk);
@@ -202,11 +210,10 @@ TEST_F(ModuleStartup, MarkerNameIsTenDigits) {
 
 TEST_F(ModuleStartup, FailuresOfTheMarkerAndThePoolDoNotStopTheRest) {
   constructModuleGlobals();
-  BindingSpy marker(Binding::SetEnvironmentVariableA,
-                    [](const BindingSpy::Arguments&) { return std::optional<Word>(0); });
-  BindingSpy poolHeap(Binding::HeapCreate, [](const BindingSpy::Arguments&) { return std::optional<Word>(0); });
+  PlatformCalls failing{Binding::SetEnvironmentVariableA, Binding::HeapCreate};
+  failing.failEveryCall();
   startSupportModule();
-  EXPECT_EQ(marker.callCount(), 1u);
+  EXPECT_EQ(failing.of<Binding::SetEnvironmentVariableA>().size(), 1u);
   EXPECT_EQ(memoryPool->stats().initialized, 0u);
   EXPECT_EQ(cpuFeatures.sse2, 67108864u);
   EXPECT_NE(systemInfoRecord->pageSize, 0u);
@@ -216,9 +223,9 @@ TEST_F(ModuleStartup, DestroyReleasesTheRecordAndThePoolsPrivateHeap) {
   constructModuleGlobals();
   startSupportModule();
   const Word poolHeap = memoryPool->stats().heapHandle;
-  BindingSpy destroyed(Binding::HeapDestroy);
+  PlatformCalls destroyed{Binding::HeapDestroy};
   destroyModuleGlobals();
-  EXPECT_EQ(destroyed.calls(), (std::vector<BindingSpy::Arguments>{{poolHeap}}));
+  EXPECT_EQ(destroyed.of<Binding::HeapDestroy>(), (CallsOf<Binding::HeapDestroy>{{poolHeap}}));
   EXPECT_EQ(systemInfoRecord, nullptr);
   EXPECT_EQ(memoryPool, nullptr);
   destroyModuleGlobals();  // a second run finds nothing to release

@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 #include "platform/win32.h"
 #include "support/free_table.h"
-#include "tests/support/platform_calls.h"
+#include "tests/common/platform_calls.h"
 #include "tests/support/pool_fixture.h"
 
 namespace deskflip::testing {
@@ -67,14 +68,14 @@ TEST_F(PoolTest, RequestLargerThanARegionFailsWithoutTakingTheLock) {
   PlatformCalls calls{Binding::EnterCriticalSection, Binding::HeapAlloc};
   EXPECT_EQ(pool->allocate(kRegion - 9), 0u);
   EXPECT_EQ(pool->allocate(2147483647), 0u);
-  EXPECT_TRUE(calls.calls.empty());
+  EXPECT_THAT(calls.order(), ::testing::IsEmpty());
   EXPECT_EQ(snapshot(), bytes);
 }
 
 TEST_F(PoolTest, UninitialisedPoolAllocatesNothing) {
   PlatformCalls calls{Binding::EnterCriticalSection, Binding::HeapAlloc};
   EXPECT_EQ(pool->allocate(10), 0u);
-  EXPECT_TRUE(calls.calls.empty());
+  EXPECT_THAT(calls.order(), ::testing::IsEmpty());
 }
 
 // Free entries of total sizes 100, 40, 40 and 60 in this table order, each between used blocks, in a region that
@@ -158,10 +159,11 @@ TEST_F(PoolTest, FreeTableGrowsByOneStepWhenFull) {
     ASSERT_EQ(pool->stats().freeCapacity, expected) << entries << " entries";
   }
   expectConsistent();
-  ASSERT_EQ(calls.calls.size(), 2u);
-  EXPECT_EQ(calls.calls[0].arguments.at(1), platform::kHeapNoSerialize);
-  EXPECT_EQ(calls.calls[0].arguments.at(3), Word(2 * step));
-  EXPECT_EQ(calls.calls[1].arguments.at(3), Word(3 * step));
+  const auto grown = calls.of<Binding::HeapReAlloc>();
+  ASSERT_EQ(grown.size(), 2u);
+  EXPECT_EQ(std::get<1>(grown[0]), platform::kHeapNoSerialize);  // flags
+  EXPECT_EQ(std::get<3>(grown[0]), Word(2 * step));              // size
+  EXPECT_EQ(std::get<3>(grown[1]), Word(3 * step));
   if constexpr (sizeof(Word) == 4) {
     EXPECT_EQ(pool->stats().freeCapacity, 24000);
   }
@@ -203,7 +205,7 @@ TEST_F(PoolTest, NewRegionThatTheHeapCannotGiveFailsAndChangesNothing) {
   const auto bytes = snapshot();
   {
     PlatformCalls calls{Binding::HeapAlloc};
-    calls.fail = [](Binding, std::span<const Word>) { return true; };
+    calls.failEveryCall();
     EXPECT_EQ(pool->allocate(50), 0u);
   }
   EXPECT_EQ(pool->stats().regions, before.regions);
@@ -223,9 +225,9 @@ TEST_F(PoolTest, NewRegionWhoseRestTheFullTableCannotRecordIsNotTaken) {
   const auto bytes = snapshot();
   {
     PlatformCalls calls{Binding::HeapAlloc, Binding::HeapReAlloc};
-    calls.fail = [](Binding binding, std::span<const Word>) { return binding == Binding::HeapReAlloc; };
+    calls.fail = [](Binding binding) { return binding == Binding::HeapReAlloc; };
     EXPECT_EQ(pool->allocate(100), 0u);
-    EXPECT_TRUE(calls.callsOf(Binding::HeapAlloc).empty());
+    EXPECT_TRUE(calls.of<Binding::HeapAlloc>().empty());
   }
   EXPECT_EQ(pool->stats().regions.size(), 1u);
   EXPECT_EQ(pool->stats().freeCapacity, kTableStepBytes);

@@ -6,7 +6,7 @@
 #include "runtime/bindings.h"
 #include "support/free_table.h"
 #include "support/pool_format.h"
-#include "tests/support/platform_calls.h"
+#include "tests/common/platform_calls.h"
 #include "tests/support/pool_fixture.h"
 
 namespace deskflip::testing {
@@ -20,8 +20,6 @@ using support::MemoryPool;
 using support::PoolStats;
 
 constexpr bool kThirtyTwoBit = sizeof(Word) == 4;
-
-Word processHeap() { return runtime::callPlatformFunction<Binding::GetProcessHeap>(); }
 
 void expectEmpty(const PoolStats& stats) {
   EXPECT_TRUE(stats.regions.empty());
@@ -72,14 +70,11 @@ TEST_P(PoolInit, TakesAPrivateHeapWithOneZeroFilledRegionAndOneEntry) {
   }
 
   // A growable heap of room for the region and the table; both taken zero-filled, without serialisation.
-  const auto creates = heapCalls.callsOf(Binding::HeapCreate);
-  ASSERT_EQ(creates.size(), 1u);
-  EXPECT_THAT(creates[0].arguments,
-              ::testing::ElementsAre(platform::kHeapNoSerialize, Word(regionSize) + 2 + kTableStepBytes, 0u));
-  const auto allocs = heapCalls.callsOf(Binding::HeapAlloc);
-  ASSERT_EQ(allocs.size(), 2u);
-  EXPECT_THAT(allocs[0].arguments, ::testing::ElementsAre(stats.heapHandle, 9u, Word(regionSize) + 2));
-  EXPECT_THAT(allocs[1].arguments, ::testing::ElementsAre(stats.heapHandle, 9u, Word(kTableStepBytes)));
+  EXPECT_EQ(heapCalls.of<Binding::HeapCreate>(),
+            (CallsOf<Binding::HeapCreate>{{platform::kHeapNoSerialize, Word(regionSize) + 2 + kTableStepBytes, 0}}));
+  EXPECT_EQ(heapCalls.of<Binding::HeapAlloc>(),
+            (CallsOf<Binding::HeapAlloc>{{stats.heapHandle, 9, Word(regionSize) + 2},
+                                         {stats.heapHandle, 9, Word(kTableStepBytes)}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PoolInit,
@@ -111,7 +106,7 @@ TEST_F(PoolTest, InitRefusesSizesThatCannotHoldABlock) {
     EXPECT_EQ(stats.heapHandle, processHeap());
     expectEmpty(stats);
   }
-  EXPECT_TRUE(heapCalls.calls.empty());
+  EXPECT_THAT(heapCalls.order(), ::testing::IsEmpty());
   EXPECT_EQ(pool->allocate(4), 0u);
 }
 
@@ -128,15 +123,13 @@ TEST_F(PoolTest, InitThatCannotGetItsMemoryLeavesThePoolUninitialised) {
     {
       PlatformCalls heapCalls{Binding::HeapCreate, Binding::HeapAlloc, Binding::HeapDestroy};
       int seen = 0;
-      heapCalls.fail = [&](Binding binding, std::span<const Word>) {
-        return binding == failure.binding && ++seen == failure.callToFail;
-      };
+      heapCalls.fail = [&](Binding binding) { return binding == failure.binding && ++seen == failure.callToFail; };
       EXPECT_EQ(pool->init(1000), 0);
       const PoolStats stats = pool->stats();
       EXPECT_EQ(stats.heapHandle, 0u);
       expectEmpty(stats);
       // A heap that was made is destroyed again, with whatever it gave.
-      EXPECT_EQ(heapCalls.callsOf(Binding::HeapDestroy).size(), failure.binding == Binding::HeapCreate ? 0u : 1u);
+      EXPECT_EQ(heapCalls.of<Binding::HeapDestroy>().size(), failure.binding == Binding::HeapCreate ? 0u : 1u);
     }
     initialise(1000);
     EXPECT_NE(take(10), 0u);
@@ -153,12 +146,10 @@ TEST_F(PoolTest, ResetFreesEveryRegionDestroysTheHeapAndAllowsANewInit) {
 
   PlatformCalls heapCalls{Binding::HeapFree, Binding::HeapDestroy};
   pool->reset();
-  ASSERT_EQ(heapCalls.calls.size(), 3u);
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(heapCalls.calls[i].binding, Binding::HeapFree);
-    EXPECT_THAT(heapCalls.calls[i].arguments, ::testing::ElementsAre(before.heapHandle, 0u, before.regions[i] - 1));
-  }
-  EXPECT_EQ(heapCalls.calls[2].binding, Binding::HeapDestroy);
+  EXPECT_THAT(heapCalls.order(), ::testing::ElementsAre(Binding::HeapFree, Binding::HeapFree, Binding::HeapDestroy));
+  EXPECT_EQ(heapCalls.of<Binding::HeapFree>(),
+            (CallsOf<Binding::HeapFree>{{before.heapHandle, 0, before.regions[0] - 1},
+                                        {before.heapHandle, 0, before.regions[1] - 1}}));
 
   const PoolStats after = pool->stats();
   EXPECT_EQ(after.heapHandle, 0u);
@@ -174,7 +165,7 @@ TEST_F(PoolTest, ResetFreesEveryRegionDestroysTheHeapAndAllowsANewInit) {
 TEST_F(PoolTest, ResetOfAnUninitialisedPoolChangesNothing) {
   PlatformCalls calls{Binding::HeapFree, Binding::HeapDestroy, Binding::EnterCriticalSection};
   pool->reset();
-  EXPECT_TRUE(calls.calls.empty());
+  EXPECT_THAT(calls.order(), ::testing::IsEmpty());
   EXPECT_EQ(pool->stats().heapHandle, processHeap());
 }
 
@@ -183,17 +174,15 @@ TEST_F(PoolTest, DestructorFreesTheRegionsAndDestroysTheHeapBeforeDeletingTheLoc
   take(50);
   PlatformCalls calls{Binding::HeapFree, Binding::HeapDestroy, Binding::DeleteCriticalSection};
   pool.reset();
-  std::vector<Binding> order;
-  for (const PlatformCall& call : calls.calls) order.push_back(call.binding);
   // The lock's block goes back to the process heap after its section is deleted.
-  EXPECT_THAT(order, ::testing::ElementsAre(Binding::HeapFree, Binding::HeapDestroy, Binding::DeleteCriticalSection,
-                                            Binding::HeapFree));
+  EXPECT_THAT(calls.order(), ::testing::ElementsAre(Binding::HeapFree, Binding::HeapDestroy,
+                                                    Binding::DeleteCriticalSection, Binding::HeapFree));
 }
 
 TEST_F(PoolTest, DestroyingANeverInitialisedPoolLeavesTheProcessHeapAlone) {
   PlatformCalls calls{Binding::HeapDestroy};
   pool.reset();
-  EXPECT_TRUE(calls.calls.empty());
+  EXPECT_THAT(calls.order(), ::testing::IsEmpty());
 }
 
 TEST_F(PoolTest, CopySharesHeapLockAndRegionsAndFreesNothingWhenDestroyed) {
@@ -216,7 +205,7 @@ TEST_F(PoolTest, CopySharesHeapLockAndRegionsAndFreesNothingWhenDestroyed) {
     PlatformCalls calls{Binding::HeapFree, Binding::HeapDestroy, Binding::DeleteCriticalSection};
     copy->reset();
     copy.reset();
-    EXPECT_TRUE(calls.calls.empty());
+    EXPECT_THAT(calls.order(), ::testing::IsEmpty());
   }
   // The source goes on as before.
   EXPECT_EQ(pool->blockSize(kept), 100);
@@ -241,7 +230,7 @@ TEST_F(PoolTest, CopyWhoseSourceIsGoneActsAsAResetPool) {
     expectEmpty(gone->stats());
     gone->reset();
     // The shared lock and heap are gone: nothing may reach them.
-    EXPECT_TRUE(calls.calls.empty());
+    EXPECT_THAT(calls.order(), ::testing::IsEmpty());
   }
   copy.reset();
   copyOfCopy.reset();

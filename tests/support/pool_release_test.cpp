@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "support/free_table.h"
-#include "tests/support/platform_calls.h"
+#include "tests/common/platform_calls.h"
 #include "tests/support/pool_fixture.h"
 
 namespace deskflip::testing {
@@ -157,7 +157,7 @@ TEST_F(FillerLayout, BlockWhoseSizeFieldIsTenOrLessIsNotReleased) {
 TEST_F(PoolTest, ReleaseOnAnUninitialisedPoolDoesNothing) {
   PlatformCalls calls{Binding::EnterCriticalSection};
   pool->release(12345);
-  EXPECT_TRUE(calls.calls.empty());
+  EXPECT_THAT(calls.order(), ::testing::IsEmpty());
   EXPECT_EQ(pool->blockSize(12345), 0);
 }
 
@@ -173,7 +173,7 @@ TEST_F(PoolTest, ReleaseThatTheFullTableCannotRecordLeavesTheBlockAllocated) {
   const auto bytes = snapshot();
   {
     PlatformCalls calls{Binding::HeapReAlloc};
-    calls.fail = [](Binding, std::span<const Word>) { return true; };
+    calls.failEveryCall();
     pool->release(blocks[2001]);
   }
   EXPECT_EQ(snapshot(), bytes);

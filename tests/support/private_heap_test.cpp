@@ -1,5 +1,6 @@
 #include "support/private_heap.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,13 +9,15 @@
 
 #include "platform/win32.h"
 #include "runtime/bindings.h"
-#include "tests/support/binding_spy.h"
+#include "tests/common/binding_fakes.h"
+#include "tests/common/platform_calls.h"
 
 namespace deskflip::support {
 namespace {
 
 using runtime::Binding;
-using testing::BindingSpy;
+using testing::CallsOf;
+using testing::PlatformCalls;
 using testing::processHeap;
 
 constexpr Word kSizeFailure = ~Word{0};
@@ -35,10 +38,10 @@ class PrivateHeapTest : public ::testing::Test {
 TEST_F(PrivateHeapTest, NewObjectRefersToTheProcessHeapAndNeverDestroysIt) {
   PrivateHeap heap;
   EXPECT_EQ(heap.handle(), processHeap());
-  BindingSpy destroyed(Binding::HeapDestroy);
+  PlatformCalls destroyed{Binding::HeapDestroy};
   EXPECT_EQ(heap.destroy(), 0);
   EXPECT_EQ(heap.destroy(), 0);
-  EXPECT_EQ(destroyed.callCount(), 0u);
+  EXPECT_THAT(destroyed.order(), ::testing::IsEmpty());
   EXPECT_EQ(heap.handle(), processHeap());
 
   const Word block = heap.alloc(16);
@@ -49,10 +52,10 @@ TEST_F(PrivateHeapTest, NewObjectRefersToTheProcessHeapAndNeverDestroysIt) {
 }
 
 TEST_F(PrivateHeapTest, CreateWithArgumentsOmittedMakesAGrowableHeapOfItsOwn) {
-  BindingSpy created(Binding::HeapCreate);
+  PlatformCalls created{Binding::HeapCreate};
   PrivateHeap heap;
   ASSERT_EQ(heap.create(), 1);
-  EXPECT_EQ(created.calls(), (std::vector<BindingSpy::Arguments>{{0, 0, 0}}));
+  EXPECT_EQ(created.of<Binding::HeapCreate>(), (CallsOf<Binding::HeapCreate>{{0, 0, 0}}));
   EXPECT_NE(heap.handle(), processHeap());
 
   // Growable: far beyond the initial commit, in blocks larger than a fixed heap would hand out.
@@ -70,14 +73,14 @@ TEST_F(PrivateHeapTest, CreateWithArgumentsOmittedMakesAGrowableHeapOfItsOwn) {
 }
 
 TEST_F(PrivateHeapTest, CreateDestroysTheOwnedHeapFirstAndLeavesTheProcessHeapAlone) {
-  BindingSpy destroyed(Binding::HeapDestroy);
+  PlatformCalls destroyed{Binding::HeapDestroy};
   PrivateHeap heap;
   ASSERT_EQ(heap.create(), 1);
-  EXPECT_EQ(destroyed.callCount(), 0u);  // the process heap it referred to stays
+  EXPECT_THAT(destroyed.order(), ::testing::IsEmpty());  // the process heap it referred to stays
 
   const Word first = heap.handle();
   ASSERT_EQ(heap.create(1, 65536, 0), 1);
-  EXPECT_EQ(destroyed.calls(), (std::vector<BindingSpy::Arguments>{{first}}));
+  EXPECT_EQ(destroyed.of<Binding::HeapDestroy>(), (CallsOf<Binding::HeapDestroy>{{first}}));
   EXPECT_NE(heap.handle(), 0u);
   EXPECT_EQ(heap.destroy(), 1);
 }
@@ -87,21 +90,26 @@ TEST_F(PrivateHeapTest, FailedCreateLeavesNoHeapAndTheOldOneDestroyed) {
   ASSERT_EQ(heap.create(), 1);
   const Word owned = heap.handle();
 
-  BindingSpy destroyed(Binding::HeapDestroy);
-  BindingSpy created(Binding::HeapCreate, [](const BindingSpy::Arguments&) { return Word{0}; });
-  EXPECT_EQ(heap.create(), 0);
-  EXPECT_EQ(destroyed.calls(), (std::vector<BindingSpy::Arguments>{{owned}}));
-  EXPECT_EQ(heap.handle(), 0u);
+  {
+    PlatformCalls calls{Binding::HeapDestroy, Binding::HeapCreate};
+    calls.fail = [](Binding binding) { return binding == Binding::HeapCreate; };
+    EXPECT_EQ(heap.create(), 0);
+    EXPECT_EQ(calls.of<Binding::HeapDestroy>(), (CallsOf<Binding::HeapDestroy>{{owned}}));
+    EXPECT_EQ(heap.handle(), 0u);
+  }
 
-  testing::ForbiddenBindings untouched({Binding::HeapAlloc, Binding::HeapDestroy, Binding::GetProcessHeap});
+  PlatformCalls untouched{Binding::HeapAlloc, Binding::HeapDestroy, Binding::GetProcessHeap};
+  untouched.failEveryCall();
   EXPECT_EQ(heap.alloc(16), 0u);
   EXPECT_EQ(heap.destroy(), 0);
+  EXPECT_THAT(untouched.order(), ::testing::IsEmpty());
 }
 
 TEST_F(PrivateHeapTest, WithoutAHeapOrABlockNothingReachesThePlatform) {
   PrivateHeap withoutHeap;
   {
-    BindingSpy created(Binding::HeapCreate, [](const BindingSpy::Arguments&) { return Word{0}; });
+    PlatformCalls created{Binding::HeapCreate};
+    created.failEveryCall();
     ASSERT_EQ(withoutHeap.create(), 0);
   }
   PrivateHeap withHeap;
@@ -109,9 +117,11 @@ TEST_F(PrivateHeapTest, WithoutAHeapOrABlockNothingReachesThePlatform) {
   const Word blockOfOther = withHeap.alloc(8);
 
   {
-    testing::ForbiddenBindings untouched({Binding::GetProcessHeap, Binding::HeapAlloc, Binding::HeapReAlloc,
-                                          Binding::HeapFree, Binding::HeapCompact, Binding::HeapSize,
-                                          Binding::HeapDestroy});
+    PlatformCalls untouched{
+        Binding::GetProcessHeap, Binding::HeapAlloc, Binding::HeapReAlloc, Binding::HeapFree,
+        Binding::HeapCompact,    Binding::HeapSize,  Binding::HeapDestroy,
+    };
+    untouched.failEveryCall();
     EXPECT_EQ(withoutHeap.alloc(16), 0u);
     EXPECT_EQ(withoutHeap.realloc(blockOfOther, std::nullopt, 32), 0u);
     EXPECT_EQ(withoutHeap.free(blockOfOther), 0);
@@ -125,6 +135,7 @@ TEST_F(PrivateHeapTest, WithoutAHeapOrABlockNothingReachesThePlatform) {
       EXPECT_EQ(withHeap.free(none), 0) << none;
       EXPECT_EQ(withHeap.size(none), kSizeFailure) << none;
     }
+    EXPECT_THAT(untouched.order(), ::testing::IsEmpty());
   }
   EXPECT_EQ(withHeap.destroy(), 1);
 }
@@ -132,11 +143,8 @@ TEST_F(PrivateHeapTest, WithoutAHeapOrABlockNothingReachesThePlatform) {
 TEST_F(PrivateHeapTest, FlagsDefaultToZeroMemoryExceptForFree) {
   PrivateHeap heap;
   ASSERT_EQ(heap.create(), 1);
-  BindingSpy allocs(Binding::HeapAlloc);
-  BindingSpy reallocs(Binding::HeapReAlloc);
-  BindingSpy frees(Binding::HeapFree);
-  BindingSpy compacts(Binding::HeapCompact);
-  BindingSpy sizes(Binding::HeapSize);
+  PlatformCalls calls{Binding::HeapAlloc, Binding::HeapReAlloc, Binding::HeapFree, Binding::HeapCompact,
+                      Binding::HeapSize};
   const Word h = heap.handle();
 
   const Word zeroed = heap.alloc(16);
@@ -150,11 +158,12 @@ TEST_F(PrivateHeapTest, FlagsDefaultToZeroMemoryExceptForFree) {
   EXPECT_EQ(heap.free(moved, platform::kHeapNoSerialize), 1);
   EXPECT_EQ(heap.free(noSerialize), 1);
 
-  EXPECT_EQ(allocs.calls(), (std::vector<BindingSpy::Arguments>{{h, 8, 16}, {h, 0, 16}, {h, 9, 16}}));
-  EXPECT_EQ(reallocs.calls(), (std::vector<BindingSpy::Arguments>{{h, 8, zeroed, 64}, {h, 0, given, 64}}));
-  EXPECT_EQ(frees.calls(), (std::vector<BindingSpy::Arguments>{{h, 0, grown}, {h, 1, moved}, {h, 0, noSerialize}}));
-  EXPECT_EQ(compacts.calls(), (std::vector<BindingSpy::Arguments>{{h, 0}}));
-  EXPECT_EQ(sizes.calls(), (std::vector<BindingSpy::Arguments>{{h, 0, grown}}));
+  EXPECT_EQ(calls.of<Binding::HeapAlloc>(), (CallsOf<Binding::HeapAlloc>{{h, 8, 16}, {h, 0, 16}, {h, 9, 16}}));
+  EXPECT_EQ(calls.of<Binding::HeapReAlloc>(), (CallsOf<Binding::HeapReAlloc>{{h, 8, zeroed, 64}, {h, 0, given, 64}}));
+  EXPECT_EQ(calls.of<Binding::HeapFree>(),
+            (CallsOf<Binding::HeapFree>{{h, 0, grown}, {h, 1, moved}, {h, 0, noSerialize}}));
+  EXPECT_EQ(calls.of<Binding::HeapCompact>(), (CallsOf<Binding::HeapCompact>{{h, 0}}));
+  EXPECT_EQ(calls.of<Binding::HeapSize>(), (CallsOf<Binding::HeapSize>{{h, 0, grown}}));
   EXPECT_EQ(heap.destroy(), 1);
 }
 
@@ -202,25 +211,24 @@ TEST_F(PrivateHeapTest, BlocksOfAnotherHeapAreRefused) {
 }
 
 TEST_F(PrivateHeapTest, DestroyAsksForTheProcessHeapEveryTime) {
-  BindingSpy asked(Binding::GetProcessHeap);
+  PlatformCalls asked{Binding::GetProcessHeap};
   PrivateHeap heap;  // attach: one question
   heap.destroy();
   heap.destroy();
   ASSERT_EQ(heap.create(), 1);  // destroy of the process-heap reference: one more
   EXPECT_EQ(heap.destroy(), 1);
   EXPECT_EQ(heap.destroy(), 0);  // holds none: nothing asked
-  EXPECT_EQ(asked.callCount(), 5u);
+  EXPECT_EQ(asked.order().size(), 5u);
 }
 
 TEST_F(PrivateHeapTest, FailedHeapDestroyStillForgetsTheHeap) {
   PrivateHeap heap;
   ASSERT_EQ(heap.create(), 1);
-  BindingSpy* self = nullptr;
-  BindingSpy destroyed(Binding::HeapDestroy, [&](const BindingSpy::Arguments& arguments) {
-    self->callReal(arguments);  // the heap really goes, so that nothing leaks
-    return std::optional<Word>(0);
+  PlatformCalls destroyed{Binding::HeapDestroy};
+  destroyed.answer<Binding::HeapDestroy>([](Word handle) -> std::int32_t {
+    runtime::callRealPlatformFunction<Binding::HeapDestroy>(handle);  // the heap really goes, so that nothing leaks
+    return 0;
   });
-  self = &destroyed;
   EXPECT_EQ(heap.destroy(), 0);
   EXPECT_EQ(heap.handle(), 0u);
 }
@@ -232,13 +240,13 @@ TEST_F(PrivateHeapTest, AttachAdoptsAHeapAndReturnsToTheProcessHeap) {
   heap.attach(adopted);
   EXPECT_EQ(heap.handle(), adopted);
 
-  BindingSpy destroyed(Binding::HeapDestroy);
+  PlatformCalls destroyed{Binding::HeapDestroy};
   heap.attach();
-  EXPECT_EQ(destroyed.calls(), (std::vector<BindingSpy::Arguments>{{adopted}}));
+  EXPECT_EQ(destroyed.of<Binding::HeapDestroy>(), (CallsOf<Binding::HeapDestroy>{{adopted}}));
   EXPECT_EQ(heap.handle(), processHeap());
   heap.attach(0);
   EXPECT_EQ(heap.handle(), processHeap());
-  EXPECT_EQ(destroyed.callCount(), 1u);
+  EXPECT_EQ(destroyed.order().size(), 1u);
 }
 
 TEST_F(PrivateHeapTest, CopyHoldsTheSameHeap) {
@@ -259,8 +267,9 @@ TEST_F(PrivateHeapTest, CompactAndSizeReturnThePlatformsAnswerUnchanged) {
   {
     // Wider than 32 bits where a word is: nothing is cut off on the way back.
     const Word answer = static_cast<Word>(0x7654321087654321u);
-    BindingSpy compacted(Binding::HeapCompact, [&](const BindingSpy::Arguments&) { return answer; });
-    BindingSpy sized(Binding::HeapSize, [&](const BindingSpy::Arguments&) { return answer; });
+    PlatformCalls answered{Binding::HeapCompact, Binding::HeapSize};
+    answered.answer<Binding::HeapCompact>([&](Word, std::uint32_t) { return answer; });
+    answered.answer<Binding::HeapSize>([&](Word, std::uint32_t, Word) { return answer; });
     EXPECT_EQ(heap.compact(platform::kHeapNoSerialize), answer);
     EXPECT_EQ(heap.size(block), answer);
   }

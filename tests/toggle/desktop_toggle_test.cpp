@@ -49,8 +49,8 @@ TEST_F(DesktopToggle, HeldButtonAlternatesLeftAndRightFromTheLastDesktop) {
   tick(true);
   EXPECT_EQ(currentDesktop, 1);
   EXPECT_EQ(chords(), (std::vector<Chord>{Chord::Left, Chord::Right, Chord::Left}));
-  EXPECT_EQ(input_.sent[0].virtualKey, static_cast<Word>(kKeyControl));
-  EXPECT_EQ(input_.sent[1].virtualKey, static_cast<Word>(kKeyLeftWindows));
+  EXPECT_EQ(input_.sent[0].virtualKey, static_cast<std::uint8_t>(kKeyControl));
+  EXPECT_EQ(input_.sent[1].virtualKey, static_cast<std::uint8_t>(kKeyLeftWindows));
 }
 
 TEST_F(DesktopToggle, ButtonUpSendsNothingAndChangesNothing) {

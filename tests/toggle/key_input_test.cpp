@@ -20,8 +20,8 @@ using platform::kKeyRight;
 using testing::FakeInput;
 using testing::KeyCall;
 
-constexpr KeyCall down(std::uintptr_t key) { return {key, 0, 0, 0}; }
-constexpr KeyCall up(std::uintptr_t key) { return {key, 0, kKeyEventKeyUp, 0}; }
+constexpr KeyCall down(std::uint8_t key) { return {key, 0, 0, 0}; }
+constexpr KeyCall up(std::uint8_t key) { return {key, 0, kKeyEventKeyUp, 0}; }
 
 TEST(TestBit, CountsPositionsFromOne) {
   const struct {

@@ -113,8 +113,8 @@ TEST(RealInput, ChordReachesTheSystemInPressOrderInjectedAndNotExtended) {
 
 TEST(RealInput, TicksWithTheButtonDownAlternateLeftRightLeft) {
   testing::BindingReset reset;
-  testing::ScopedBindingOverride buttonDown(runtime::Binding::GetKeyState,
-                                            [](std::span<const Word>) -> Word { return 0xFF81; });
+  testing::BindingStandIn<runtime::Binding::GetKeyState> buttonDown(
+      [](std::int32_t) { return static_cast<std::int16_t>(0xFF81); });
   KeyboardObserver observer;
   desktopCount = currentDesktop = 2;
   for (int i = 0; i < 3; ++i) handleTimerTick();
