@@ -83,6 +83,8 @@ check "build in $TWO, later, as user and group $BUILDER_ID, with TZ=CST-8 and um
 
 VERSION=$(sed -n 's/^project(deskflip VERSION \([0-9.]*\).*/\1/p' "$ONE/CMakeLists.txt")
 readonly NAME=deskflip-$VERSION-$PRESET.zip
+check_eq "the zips were written by root and by the builder" "0:0 $BUILDER_ID:$BUILDER_ID" \
+    "$(stat -c %u:%g "$ONE/build/$PRESET/$NAME" "$TWO/build/$PRESET/$NAME" 2>&1 | xargs)"
 for file in deskflip.exe "$NAME" "$NAME.sha256"; do
     check "$file is byte-identical" cmp "$ONE/build/$PRESET/$file" "$TWO/build/$PRESET/$file"
 done
