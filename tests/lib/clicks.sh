@@ -38,17 +38,22 @@ near_enough_for_double_click() {
 # wait_out_double_click BUTTON "X Y" : waits until a press of BUTTON at that point can no longer pair with an
 # earlier click into a double-click. Each click is logged in the artefacts' clicks.log with the wait before it.
 wait_out_double_click() {
-    local key button point earliest=0 free now
+    local key button point last=0 now wait_us
     for key in "${!last_click_us[@]}"; do
         button=${key%% *} point=${key#* }
         if [[ $button != "$1" ]] || ! near_enough_for_double_click "$point" "$2"; then continue; fi
-        free=$((last_click_us[$key] + ${DOUBLE_CLICK_MS:?learn_double_click first} * 1000 + DOUBLE_CLICK_MARGIN_US))
-        ((free > earliest)) && earliest=$free
+        ((last_click_us[$key] > last)) && last=${last_click_us[$key]}
     done
     now=${EPOCHREALTIME//[!0-9]/}
-    local wait_us=$((earliest > now ? earliest - now : 0))
-    echo "button $1 at $2: waited $((wait_us / 1000)) ms" >>"$ARTIFACTS/clicks.log"
+    wait_us=$((last + ${DOUBLE_CLICK_MS:?learn_double_click first} * 1000 + DOUBLE_CLICK_MARGIN_US - now))
+    ((wait_us > 0)) || wait_us=0
     ((wait_us == 0)) || sleep "$(printf '%d.%06d' $((wait_us / 1000000)) $((wait_us % 1000000)))"
+    if ((last == 0)); then
+        echo "button $1 at $2: first click near there" >>"$ARTIFACTS/clicks.log"
+    else
+        echo "button $1 at $2: waited $((wait_us / 1000)) ms, $(((${EPOCHREALTIME//[!0-9]/} - last) / 1000)) ms" \
+            "after the last click near there" >>"$ARTIFACTS/clicks.log"
+    fi
 }
 
 # clicked BUTTON "X Y" : notes a click just made (once the X server has it).
