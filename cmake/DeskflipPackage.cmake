@@ -10,9 +10,8 @@ endif()
 set(DESKFLIP_USAGE_TEXT ${CMAKE_BINARY_DIR}/package/README.txt)
 configure_file(${PROJECT_SOURCE_DIR}/package/README.txt.in ${DESKFLIP_USAGE_TEXT} @ONLY NEWLINE_STYLE CRLF)
 
-# One file per component: CPack adds a component's files in the order the folder lists them, which differs from one
-# file system to the next, but the components themselves in the order of their names. Fixed modes, so that the
-# zip does not depend on the umask of whoever builds it.
+# The files as the zip holds them, each a component of its own (deskflip_zip.py packs them in the order of their
+# names), with fixed modes.
 install(TARGETS deskflip RUNTIME DESTINATION . COMPONENT exe
   PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT licence
@@ -25,18 +24,23 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 else()
   set(CPACK_SYSTEM_NAME win32)
 endif()
+find_program(DESKFLIP_PYTHON python3 REQUIRED)
+# cpack installs the components into a staging folder and writes a zip, which DeskflipZip.cmake writes anew.
 set(CPACK_GENERATOR ZIP)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DeskflipZip.cmake)
+set(CPACK_DESKFLIP_PYTHON ${DESKFLIP_PYTHON})
+set(CPACK_DESKFLIP_ZIP_WRITER ${CMAKE_CURRENT_LIST_DIR}/deskflip_zip.py)
 set(CPACK_PACKAGE_NAME deskflip)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME deskflip-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_VERBATIM_VARIABLES ON)
-# Reproducible: entries in a fixed order (deskflip.exe, LICENSE, README.txt), all in one zip; the commit's date on
-# every entry (see DeskflipPackageDate.cmake).
+# Reproducible: the same entries (deskflip.exe, LICENSE, README.txt) in the same order, with fixed modes, and the
+# commit's date on every entry (see DeskflipPackageDate.cmake), whoever builds it.
 set(CPACK_COMPONENTS_ALL exe licence usage)
-set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_DESKFLIP_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/DeskflipPackageDate.cmake)
 include(CPack)

@@ -1,6 +1,6 @@
-# Read by cpack before it writes the release zip: every entry gets the date of the commit it is built from, written
-# in UTC, so that the same commit gives the same zip on any machine, at any time.
-# (The archive writer takes file times from SOURCE_DATE_EPOCH; the zip's DOS times are in the time zone of TZ.)
+# Read by cpack before it writes the release zip: every entry gets the date of the commit it is built from (the zip
+# writer, deskflip_zip.py, takes it from SOURCE_DATE_EPOCH and writes it in UTC), so that the same commit gives the
+# same zip on any machine, at any time.
 
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   find_package(Git QUIET)
@@ -13,7 +13,6 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
     set(ENV{SOURCE_DATE_EPOCH} "${commit_time}")
   else()
     message(WARNING "deskflip: no commit date (not a git checkout?) and no SOURCE_DATE_EPOCH: "
-                    "the zip takes the files' own times and will not be reproducible")
+                    "the zip takes the files' newest time and will not be reproducible")
   endif()
 endif()
-set(ENV{TZ} UTC)

@@ -22,28 +22,26 @@ ARTIFACTS=$REPO/build/e2e-artifacts/$(basename "$BUILD")${DESKFLIP_I386:+-$DESKF
 readonly ARTIFACTS
 readonly KEYLOG=$ARTIFACTS/keys.log
 
-readonly LIB=$REPO/tests/e2e/lib
-# shellcheck source=lib/report.sh
+readonly REPORT_NAME=e2e
+readonly LIB=$REPO/tests/lib
+# shellcheck source=../lib/report.sh
 source "$LIB/report.sh"   # PASS/FAIL lines, scenarios, preconditions, the summary
-# shellcheck source=lib/wait.sh
-source "$LIB/wait.sh"     # waiting on conditions; the Windows processes started
-# shellcheck source=lib/probe.sh
+# shellcheck source=../lib/wait.sh
+source "$LIB/wait.sh"     # waiting on conditions and its deadlines; the Windows processes started
+# shellcheck source=../lib/harness.sh
+source "$LIB/harness.sh"  # the Wine harness's environment, the desktop's run lock
+# shellcheck source=../lib/probe.sh
 source "$LIB/probe.sh"    # what the desktop shows (window_probe.exe), the tray icon's pixels
-# shellcheck source=lib/keys.sh
+# shellcheck source=../lib/keys.sh
 source "$LIB/keys.sh"     # the keyboard observer's log and the chords in it
-# shellcheck source=lib/input.sh
+# shellcheck source=../lib/clicks.sh
+source "$LIB/clicks.sh"   # single clicks kept apart from double-clicks
+# shellcheck source=../lib/input.sh
 source "$LIB/input.sh"    # X input: pointer, clicks, the middle button
 
-# The program's texts as the probe prints them (UTF-8).
-readonly START_TEXT="摸鱼：启动" STOP_TEXT="摸鱼：停止" LABEL_TEXT="调整为最后一个桌面"
-readonly TIP_TEXT="摸鱼中。。。什么？被发现了(?｀?Д?′)!!"
 readonly WINDOW_WIDTH=365 WINDOW_HEIGHT=233
 
-# Deadlines (see lib/wait.sh: a passing run never waits them out), and the fixed durations of checks that something
-# does not happen.
-readonly START_SECONDS=60      # a Windows program starts and shows its window
-readonly STATE_SECONDS=15      # the program carries out a click or a key
-readonly EXIT_SECONDS=30       # the program ends after being told to
+# The fixed durations of checks that something does not happen (the deadlines are in lib/wait.sh).
 readonly NOTHING_SECONDS=1     # how long "nothing happens" is watched for
 readonly EIGHT_TIMER_PERIODS=0.4
 
@@ -67,12 +65,6 @@ readonly DESKFLIP FAULT_BUILD OBSERVER PROBE
 
 app_pid='' app_launched_in=''
 readonly MAIN_WINDOW="the main window, which did not appear"
-
-# window_appears PID [EXE] : waits until EXE's main window shows (not while the process has ended), and keeps its
-# facts in MAIN_FACTS.
-window_appears() {
-    wait_for "$START_SECONDS" window_or_end "$@" && main_visible "${@:2}" && MAIN_FACTS=$(main_facts "${@:2}")
-}
 
 # launch_program SCENARIO : starts deskflip.exe (ending the one of an earlier scenario if it still runs). The rest of
 # the scenario needs its window.
@@ -392,16 +384,10 @@ on_exit() {
 }
 
 set_up_desktop() {
-    local harness_env
-    harness_env=$("$HARNESS" env) || { echo "window_e2e: the Wine harness did not come up" >&2; exit 2; }
-    eval "$harness_env"   # the harness's own export lines, quoted with printf %q
+    adopt_env "$HARNESS" env || { echo "window_e2e: the Wine harness did not come up" >&2; exit 2; }
     local exe   # the loaders, looked up once here rather than in every command substitution
     for exe in "$DESKFLIP" "$OBSERVER" "$PROBE" ${FAULT_BUILD:+"$FAULT_BUILD"}; do loader_for "$exe" >/dev/null; done
-
-    # One run at a time per desktop: two runs would move the same pointer. The lock is held on descriptor 8, which
-    # the Windows programs must not inherit (see lib/wait.sh).
-    exec 8>"$WINEPREFIX.e2e.lock"
-    flock -w 300 8 || { echo "window_e2e: another end-to-end run holds $WINEPREFIX.e2e.lock" >&2; exit 2; }
+    lock_desktop || exit 2
 
     local pid   # both run until the end (stop_started)
     launch pid "$OBSERVER" "$(winpath "$KEYLOG")" "$(winpath "$ARTIFACTS/observer.stop")"
@@ -412,10 +398,8 @@ set_up_desktop() {
     readonly PRESS_POINT="100 200"   # inside notepad's client area, away from where the main window stands
     wait_for "$START_SECONDS" main_visible notepad.exe || { echo "window_e2e: notepad did not show" >&2; exit 2; }
 
-    DESKTOP_WINDOW=$(desktop_window) || { echo "window_e2e: no Wine virtual desktop on $DISPLAY" >&2; exit 2; }
-    read -r DESKTOP_X DESKTOP_Y _ < <(window_geometry "$DESKTOP_WINDOW") ||
-        { echo "window_e2e: cannot tell where the virtual desktop stands" >&2; exit 2; }
-    readonly DESKTOP_WINDOW DESKTOP_X DESKTOP_Y
+    locate_desktop || exit 2
+    learn_double_click || exit 2
     # A running deskflip would take the launches as second launches.
     if main_facts >/dev/null; then
         echo "window_e2e: a deskflip window is already open on this desktop; end that program first" >&2

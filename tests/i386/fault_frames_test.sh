@@ -24,6 +24,8 @@ fi
 
 if [[ $mode == emulated ]]; then
     [[ $("$TOOL" current) == emulated ]] || "$TOOL" register
-    eval "$("$TOOL" env)"
+    # shellcheck source=tests/lib/harness.sh
+    source "$REPO/tests/lib/harness.sh"
+    adopt_env "$TOOL" env
 fi
 exec "$CHECK" "$mode"

@@ -6,7 +6,7 @@
 #   tests/package/package_test.sh [win32|win64]        default: win32
 #
 # Prints one PASS/FAIL line per check and last "package: N passed, M failed"; exits non-zero on any failure. The
-# output of the unpacked exe goes to build/<preset>/package_test.log.
+# output of the unpacked exe goes to build/package-artifacts/<preset>/.
 set -uo pipefail
 
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -14,34 +14,47 @@ readonly REPO
 readonly HARNESS=$REPO/tools/wine-harness.sh
 readonly PRESET=${1:-win32}
 readonly BUILD=$REPO/build/$PRESET
-readonly T0=$EPOCHREALTIME
+readonly ARTIFACTS=$REPO/build/package-artifacts/$PRESET
 [[ $PRESET =~ ^win(32|64)$ ]] || { echo "package_test: unknown preset '$PRESET' (win32, win64)" >&2; exit 2; }
 cd "$REPO" || exit 2
 
-# shellcheck source=tests/package/report.sh
-source "$REPO/tests/package/report.sh"
+readonly REPORT_NAME=package
+# shellcheck source=tests/lib/report.sh
+source "$REPO/tests/lib/report.sh"
+# shellcheck source=tests/lib/wait.sh
+source "$REPO/tests/lib/wait.sh"
+# shellcheck source=tests/lib/harness.sh
+source "$REPO/tests/lib/harness.sh"
+# shellcheck source=tests/lib/probe.sh
+source "$REPO/tests/lib/probe.sh"
+# shellcheck source=tests/lib/clicks.sh
+source "$REPO/tests/lib/clicks.sh"
+# shellcheck source=tests/lib/input.sh
+source "$REPO/tests/lib/input.sh"
 
 UNPACKED=$(mktemp -d "${TMPDIR:-/tmp}/deskflip-unpacked.XXXXXX")
 readonly UNPACKED
-app_pid=''
+rm -rf "$ARTIFACTS"
+mkdir -p "$ARTIFACTS"
 cleanup() {
-    [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    summarise_if_cut_short "$1"
+    stop_started
     rm -rf "$UNPACKED"
-    if [[ $summarised == 0 ]]; then
-        fail "the run ended early (see the messages above)"
-        summary
-    fi
 }
-trap cleanup EXIT
+trap 'cleanup $?' EXIT
 trap 'exit 130' INT TERM
+# stop_here DESCRIPTION : a failed check that the rest needs; the run ends with its summary.
+stop_here() {
+    fail "$1"
+    summary
+    exit 1
+}
 
 # ----------------------------------------------------------------------------------------------------------------
 # Build the package
 
 if ! { cmake --preset "$PRESET" >/dev/null && cmake --build --preset "$PRESET" -j2 --target package; }; then
-    fail "cmake --build --preset $PRESET --target package"
-    summary
-    exit 1
+    stop_here "cmake --build --preset $PRESET --target package"
 fi
 pass "cmake --build --preset $PRESET --target package"
 
@@ -49,10 +62,7 @@ VERSION=$(sed -n 's/^project(deskflip VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 readonly VERSION
 readonly ZIP=$BUILD/deskflip-$VERSION-$PRESET.zip
 if [[ ! -f $ZIP ]]; then
-    fail "the package is named after the project version: $(basename "$ZIP")" \
-        "(found: $(cd "$BUILD" && echo deskflip-*.zip))"
-    summary
-    exit 1
+    stop_here "the package is named after the project version: $(basename "$ZIP") (found: $(cd "$BUILD" && echo deskflip-*.zip))"
 fi
 pass "the package is named after the project version: $(basename "$ZIP")"
 # The .sha256 beside the zip names it and holds its checksum, as `sha256sum -c` reads it.
@@ -99,71 +109,24 @@ check_eq "manifest: the program's assembly version" "$VERSION.0" \
 # Run the unpacked exe until its window shows, then end it with Esc
 
 readonly PROBE=$BUILD/tools/e2e/window_probe.exe
-probe() { wine "$PROBE" "$@" </dev/null 2>/dev/null 8>&- | tr -d '\r'; }
-fact() { sed -n "s/^$1=//p" <<<"$2" | head -n1; }
-main_visible() { [[ $(fact visible "$(probe main deskflip.exe)") == 1 ]]; }
-ended() { ! kill -0 "$app_pid" 2>/dev/null; }
-# wait_for SECONDS COMMAND... : polls COMMAND every 50 ms until it succeeds; fails after SECONDS.
-wait_for() {
-    local deadline
-    deadline=$(awk -v t="$EPOCHREALTIME" -v s="$1" 'BEGIN { printf "%.3f", t + s }')
-    shift
-    until "$@"; do
-        awk -v t="$EPOCHREALTIME" -v d="$deadline" 'BEGIN { exit !(t > d) }' && return 1
-        sleep 0.05
-    done
-}
-
-eval "$("$HARNESS" env)"
-# The end-to-end scripts drive the same pointer and keyboard: one run at a time per desktop. Descriptor 8 holds the
-# lock and must not reach the Windows programs (Wine's background processes would keep it).
-exec 8>"$WINEPREFIX.e2e.lock"
-flock -w 300 8 || { fail "another end-to-end run holds $WINEPREFIX.e2e.lock"; summary; exit 1; }
-if probe main deskflip.exe >/dev/null; then
-    fail "a deskflip window is already open on this desktop (the test's launch would be a second launch)"
-    summary
-    exit 1
+adopt_env "$HARNESS" env || stop_here "the Wine harness comes up"
+lock_desktop || stop_here "no other run drives the desktop of $WINEPREFIX"
+if main_facts >/dev/null; then
+    stop_here "a deskflip window is already open on this desktop (the test's launch would be a second launch)"
 fi
 
-"$HARNESS" run "$UNPACKED/deskflip.exe" </dev/null >"$BUILD/package_test.log" 2>&1 8>&- &
-app_pid=$!
-if ! wait_for 15 main_visible; then
-    fail "the unpacked deskflip.exe shows its window"
-    summary
-    exit 1
-fi
+app_pid=''
+launch app_pid "$UNPACKED/deskflip.exe"
+window_appears "$app_pid" || stop_here "the unpacked deskflip.exe shows its window"
 pass "the unpacked deskflip.exe shows its window"
 
-# A click on the label gives the window the keyboard (the label does nothing), then Esc closes it. Points of the
-# probe are relative to the X window of Wine's virtual desktop: the largest of explorer's top-level windows.
-desktop_origin() {
-    local window WIDTH HEIGHT X Y best_area=0 origin=""
-    for window in $(xdotool search --maxdepth 1 --classname '^explorer\.exe$'); do
-        eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-        if ((WIDTH * HEIGHT > best_area)); then best_area=$((WIDTH * HEIGHT)) origin="$X $Y"; fi
-    done
-    echo "$origin"
-}
-label_rect() {
-    local facts i
-    facts=$(probe main deskflip.exe)
-    for ((i = 0; i < $(fact children "$facts"); i++)); do
-        [[ $(fact "child$i.text" "$facts") == "调整为最后一个桌面" ]] && fact "child$i.screen_rect" "$facts"
-    done
-}
-read -r desktop_x desktop_y <<<"$(desktop_origin)"
-read -r left top width height <<<"$(label_rect)"
-xdotool mousemove $((desktop_x + left + width / 2)) $((desktop_y + top + height / 2)) click 1
-sleep 0.2
+# A click on the label gives the window the keyboard (the label does nothing), then Esc closes it.
+locate_desktop || stop_here "the Wine virtual desktop is found"
+learn_double_click || stop_here "the system tells when two clicks make a double-click"
+click_control label
 xdotool key Escape
-if wait_for 5 ended; then
-    wait "$app_pid"
-    exit_code=$?
-    app_pid=''
-else
-    exit_code="still running"   # ended on the way out
-fi
-check_eq "Esc ends it with exit code 0" 0 "$exit_code"
+await_exit "$app_pid" "$EXIT_SECONDS"
+check_eq "Esc ends it with exit code 0" 0 "$EXIT_CODE"
 
 summary
 [[ $failed -eq 0 ]]

@@ -9,6 +9,7 @@
 //   window_probe dialog EXE     the message box (class #32770) of that process, with its texts; exit 1 if none.
 //   window_probe tray           where the taskbar shows its first tray icon, and the tip that is up, if any.
 //   window_probe taskbar        the buttons of the taskbar's task list, with their texts.
+//   window_probe mouse          when two clicks make a double-click: the time and the rectangle around the first.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -260,8 +261,16 @@ int probeTaskbar() {
   return 0;
 }
 
+// Two presses of a button count as a double-click when the second comes within this time of the first and within
+// this rectangle centred on it. The scripts keep single clicks on one spot further apart than that.
+int probeMouse() {
+  std::printf("double_click_ms=%u\n", GetDoubleClickTime());
+  std::printf("double_click_size=%d %d\n", GetSystemMetrics(SM_CXDOUBLECLK), GetSystemMetrics(SM_CYDOUBLECLK));
+  return 0;
+}
+
 int usage() {
-  std::fputs("usage: window_probe main EXE | dialog EXE | tray | taskbar\n", stderr);
+  std::fputs("usage: window_probe main EXE | dialog EXE | tray | taskbar | mouse\n", stderr);
   return 2;
 }
 
@@ -274,5 +283,6 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"dialog" && argc == 3) return probeDialog(argv[2]);
   if (command == L"tray") return probeTray();
   if (command == L"taskbar") return probeTaskbar();
+  if (command == L"mouse") return probeMouse();
   return usage();
 }

@@ -2,9 +2,10 @@
 # Real X input into Wine's virtual desktop, sent with xdotool: the pointer, clicks, keys and the middle button.
 #
 # The Windows screen is the X window of Wine's virtual desktop (the whole Xvfb screen, or a window somewhere on a
-# real display): every point the probe reports is relative to it. Uses DESKTOP_X and DESKTOP_Y (where that window
-# stands), TRAY_ICON (the centre of the first tray slot, "X Y"), PRESS_POINT (where the middle button is pressed),
-# and the waits of wait.sh and keys.sh.
+# real display): every point the probe reports is relative to it. locate_desktop finds it (DESKTOP_WINDOW,
+# DESKTOP_X, DESKTOP_Y); clicks need it, and learn_double_click of clicks.sh.
+# Uses TRAY_ICON (the centre of the first tray slot, "X Y"), PRESS_POINT (where the middle button is pressed), and
+# the waits of wait.sh and keys.sh, and clicks.sh, which keeps single clicks from making double-clicks.
 
 # How long the middle button is held at most while waiting for the first chord.
 readonly CHORD_WAIT_SECONDS=15
@@ -36,6 +37,15 @@ desktop_window() {
     [[ -n $best ]] && echo "$best"
 }
 
+# locate_desktop : sets DESKTOP_WINDOW to the X window of Wine's virtual desktop, DESKTOP_X and DESKTOP_Y to where
+# it stands.
+locate_desktop() {
+    DESKTOP_WINDOW=$(desktop_window) || { note "no Wine virtual desktop on $DISPLAY"; return 1; }
+    read -r DESKTOP_X DESKTOP_Y _ < <(window_geometry "$DESKTOP_WINDOW") ||
+        { note "cannot tell where the virtual desktop stands"; return 1; }
+    readonly DESKTOP_WINDOW DESKTOP_X DESKTOP_Y
+}
+
 # centre_of "LEFT TOP WIDTH HEIGHT" [FRACTION_Y] : the point "X Y" in the middle (or at FRACTION_Y of the height).
 centre_of() {
     local left top width height
@@ -53,8 +63,17 @@ move_to() {
     xdotool mousemove "$((DESKTOP_X + x))" "$((DESKTOP_Y + y))"
 }
 
-# click_at "X Y" [BUTTON [COUNT]] : moves the pointer there and clicks (COUNT clicks make a double-click).
-click_at() { move_to "$1" && xdotool click --repeat "${3:-1}" --delay 80 "${2:-1}"; }
+# click_at "X Y" [BUTTON [COUNT]] : moves the pointer there and clicks; COUNT clicks in a row make a double-click,
+# and the first of them never pairs with an earlier one. Asking for the desktop window's geometry is a round trip to
+# the X server after the clicks, so once xdotool returns the server has them, and the time taken then is no earlier
+# than theirs.
+click_at() {
+    local button=${2:-1}
+    move_to "$1" || return
+    wait_out_double_click "$button" "$1"
+    xdotool click --repeat "${3:-1}" --delay 80 "$button" getwindowgeometry "$DESKTOP_WINDOW" >/dev/null || return
+    clicked "$button" "$1"
+}
 
 # click_control KIND [FRACTION_Y] : clicks a control of the main window (see control_fact), in its middle or at
 # FRACTION_Y of its height.

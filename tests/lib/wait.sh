@@ -10,6 +10,12 @@
 # Windows processes must not inherit: Wine's background processes would keep it after the script ended.
 
 readonly POLL_SECONDS=0.05
+# The deadlines of the scripts (a passing run never waits them out): a Windows program starts and shows its window,
+# the program carries out a click or a key, the program ends after being told to.
+# shellcheck disable=SC2034 # for the scripts
+readonly START_SECONDS=60 \
+    STATE_SECONDS=15 \
+    EXIT_SECONDS=30
 
 # deadline_after SECONDS : the deadline, in microseconds of EPOCHREALTIME, that `past` compares with.
 deadline_after() {

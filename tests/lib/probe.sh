@@ -1,8 +1,13 @@
 # shellcheck shell=bash
 # What the desktop shows, as tools/e2e/window_probe.exe reads it (key=value facts), and the tray icon's pixels.
 #
-# Uses PROBE (the probe's path), ARTIFACTS, the program's texts START_TEXT, STOP_TEXT and LABEL_TEXT, and once the
-# desktop is known DESKTOP_WINDOW (its X window) and TRAY_SLOT (the first tray slot, WIDTHxHEIGHT+X+Y).
+# Uses PROBE (the probe's path), ARTIFACTS, and once the desktop is known DESKTOP_WINDOW (its X window) and TRAY_SLOT
+# (the first tray slot, WIDTHxHEIGHT+X+Y).
+
+# The program's texts as the probe prints them (UTF-8).
+# shellcheck disable=SC2034 # for the scripts
+readonly START_TEXT="摸鱼：启动" STOP_TEXT="摸鱼：停止" LABEL_TEXT="调整为最后一个桌面"
+readonly TIP_TEXT="摸鱼中。。。什么？被发现了(?｀?Д?′)!!"
 
 # probe COMMAND [EXE] : the probe's facts; fails when it finds nothing.
 probe() { "$(loader_for "$PROBE")" "$PROBE" "$@" </dev/null 2>/dev/null 8>&- | tr -d '\r'; }
@@ -33,6 +38,13 @@ main_in_front() { local facts; facts=$(main_facts "$@") && [[ $(facts_line "$fac
 # window_or_end PID [EXE] : whether EXE's main window is visible, or the process PID has ended (so that a program
 # which ends without showing a window is not waited for).
 window_or_end() { main_visible "${@:2}" || ended "$1"; }
+
+# window_appears PID [EXE] : waits until EXE's main window shows (not while the process has ended), and keeps its
+# facts in MAIN_FACTS.
+# shellcheck disable=SC2034 # MAIN_FACTS is for the caller
+window_appears() {
+    wait_for "$START_SECONDS" window_or_end "$@" && main_visible "${@:2}" && MAIN_FACTS=$(main_facts "${@:2}")
+}
 
 # control_fact FACTS KIND FIELD : FIELD (class, text, client_rect, screen_rect, style, visible) of the main window's
 # control of KIND: start, stop, edit, label, spin.

@@ -14,8 +14,13 @@
 # folded into one line.
 #
 # check and its kin return 0 whatever they find (the scripts run under set -e); the functions that a scenario stops
-# on return how it went.
+# on return how it went. A script without scenarios (the package tests) uses only the checks and the summary.
+#
+# Uses REPORT_NAME, set before sourcing: the word that starts the summary lines ("e2e: 56 passed, 0 failed").
 
+: "${REPORT_NAME:?set REPORT_NAME before sourcing report.sh}"
+SCRIPT_NAME=$(basename "$0" .sh)
+readonly SCRIPT_NAME
 passed=0 failed=0 skipped=0 failed_preconditions=0
 summarised=0
 RUN_START_US=${EPOCHREALTIME//[!0-9]/}
@@ -45,7 +50,7 @@ say() { flush_heading; echo "$@"; }
 # it comes from a command substitution, whose output the heading must not join).
 note() {
     ((BASH_SUBSHELL)) || flush_heading
-    echo "window_e2e: $*" >&2
+    echo "$SCRIPT_NAME: $*" >&2
 }
 
 flush_folded() {
@@ -147,12 +152,12 @@ scenario() {
 summary() {
     summarised=1
     flush_folded
-    echo "e2e: wall time $(elapsed) s"
+    echo "$REPORT_NAME: wall time $(elapsed) s"
     if ((skipped > 0)); then
-        echo "e2e: $(checks "$skipped") skipped behind" \
+        echo "$REPORT_NAME: $(checks "$skipped") skipped behind" \
             "$(plural "$failed_preconditions" "failed precondition"), counted as failed"
     fi
-    echo "e2e: $passed passed, $failed failed"
+    echo "$REPORT_NAME: $passed passed, $failed failed"
 }
 
 # summarise_if_cut_short STATUS : for the exit trap. A run that ends before its summary (a command that failed
