@@ -10,13 +10,13 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "runtime/display_scale_win32.h"
 #include "tests/app/real_window_win32.h"
 
 namespace deskflip::app {
 namespace {
 
-using runtime::backend::scaledToDpi;
+// A length of the 96-DPI geometry at `dpi`, rounded as Windows rounds.
+int scaledToDpi(int length, UINT dpi) { return MulDiv(length, static_cast<int>(dpi), 96); }
 
 // The window's geometry at 96 DPI: outer size, and each control's left, top, width and height in the client area.
 constexpr SIZE kWindowSize{365, 233};
@@ -31,15 +31,19 @@ constexpr DesignedControl kControls[] = {
     {kLabel, false, {40, 40, 120, 32}},
 };
 
-UINT dpiOf(HWND window) {
-  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-  const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
-  if (getDpiForWindow != nullptr) return getDpiForWindow(window);
+// The DPI the system draws at, which the stock GUI font is made for.
+UINT systemDpi() {
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
   return static_cast<UINT>(dpi);
+}
+
+UINT dpiOf(HWND window) {
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  return getDpiForWindow != nullptr ? getDpiForWindow(window) : systemDpi();
 }
 
 LOGFONTA fontOf(HWND control) {
@@ -72,8 +76,7 @@ class WindowAtDpi : public RealWindow {
       if (designed.spin) continue;
       const LOGFONTA font = fontOf(shown);
       EXPECT_STREQ(font.lfFaceName, stockFont.lfFaceName);
-      EXPECT_EQ(font.lfHeight,
-                MulDiv(stockFont.lfHeight, static_cast<int>(dpi), static_cast<int>(runtime::backend::systemDpi())));
+      EXPECT_EQ(font.lfHeight, MulDiv(stockFont.lfHeight, static_cast<int>(dpi), static_cast<int>(systemDpi())));
     }
   }
 };
