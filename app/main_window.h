@@ -27,7 +27,8 @@ void handleWindowCreated();
 void handleStartClick();
 // Stops the timer.
 void handleStopClick();
-// 1 (click): the window shown and centred; 2 (double-click): the timer stopped and the program ended, code 0.
+// Click: the window shown and centred; double-click: the timer stopped and the program ended, code 0; others:
+// nothing.
 void handleTrayEvent(std::int32_t operation);
 // Stops the timer as the window goes.
 void handleWindowClosing();

@@ -31,10 +31,10 @@ void handleStartClick() {
 void handleStopClick() { setProperty(kMainWindow, kTimer, property::kTimerPeriod, 0); }
 
 void handleTrayEvent(std::int32_t operation) {
-  if (operation == 1) {
+  if (operation == runtime::tray_operation::kClick) {
     setProperty(kMainWindow, kWindowUnit, property::kVisible, 1);
-    setProperty(kMainWindow, kWindowUnit, property::kPlacement, 1);
-  } else if (operation == 2) {
+    setProperty(kMainWindow, kWindowUnit, property::kPlacement, runtime::placement::kCentred);
+  } else if (operation == runtime::tray_operation::kDoubleClick) {
     setProperty(kMainWindow, kTimer, property::kTimerPeriod, 0);
     runtime::endProgram(0);
   }

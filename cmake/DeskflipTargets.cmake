@@ -63,14 +63,17 @@ endfunction()
 # deskflip_add_test(name SOURCES... LIBS ...): one GoogleTest executable, one ctest test. The exit code decides.
 # A Windows test runs under Wine through the harness, which also fails it when GoogleTest never printed its summary:
 # a 32-bit exe that never ran must not pass on an exit code of 0.
+# With NO_TEST the executable is built and registered by the caller (for example once per setting it runs under).
+set(DESKFLIP_GTEST_SUMMARY "^\\[==========\\] [0-9]+ tests? from .* ran\\.")
 function(deskflip_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_TEST" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   deskflip_configure_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  if(CMAKE_CROSSCOMPILING)
-    add_test(NAME ${name} COMMAND ${DESKFLIP_WINE_HARNESS} run --expect "^\\[==========\\] [0-9]+ tests? from .* ran\\."
-                                  $<TARGET_FILE:${name}>)
+  if(ARG_NO_TEST)
+    return()
+  elseif(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name} COMMAND ${DESKFLIP_WINE_HARNESS} run --expect "${DESKFLIP_GTEST_SUMMARY}" $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()

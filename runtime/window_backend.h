@@ -26,18 +26,25 @@ bool prepare();
 // Releases what prepare made.
 void release();
 
+// The descriptions give sizes and positions at 96 DPI; a backend may scale them to the display's DPI.
+// The outer size that createWindow gives a window of this description on the primary display.
+Size outerSizeOnPrimary(const WindowDescription& description);
+// The work area (the screen without the taskbar) of the primary display, where a new window opens.
+Rect primaryWorkArea();
+// The work area of the display that the window stands on.
+Rect workAreaOf(NativeWindow window);
+
 // The window and its controls, hidden, outer rectangle at (left, top). Units are addressed by their index in the
 // description. Null when it cannot be built.
 NativeWindow createWindow(const WindowDescription& description, std::int32_t left, std::int32_t top);
 // Destroys it; the will-be-destroyed and destroyed dispatches run before this returns.
 void destroyWindow(NativeWindow window);
 
-Size primaryScreenSize();
 Rect windowRect(NativeWindow window);
 bool isVisible(NativeWindow window);
 void show(NativeWindow window, bool visible);  // activates when shown
 bool isMinimizedOrMaximized(NativeWindow window);
-void showState(NativeWindow window, int placement);                   // 0 restore, 2 minimise, 3 maximise
+void showState(NativeWindow window, std::int32_t placement);          // restored unless minimised or maximised
 void move(NativeWindow window, std::int32_t left, std::int32_t top);  // keeps size, z-order and activation
 
 // Runs the unit's periodic event every `period` ms; 0 stops it.
@@ -50,6 +57,8 @@ bool isEnabledAndVisible(NativeWindow window, std::size_t unit);
 // Selects all of an edit box's text, scrolls the caret into view and gives it the keyboard focus.
 void selectAllAndFocus(NativeWindow window, std::size_t unit);
 
+// The size at which the window's tray icon is made from an image of the given size.
+Size trayIconSize(NativeWindow window, Size image);
 // Icons: made from one image of an icon file, at the given size; null when none can be made.
 NativeIcon createIcon(std::span<const std::uint8_t> image, std::int32_t width, std::int32_t height);
 void destroyIcon(NativeIcon icon);
@@ -74,7 +83,7 @@ inline constexpr std::uint32_t kLeftButtonDoubleClick = 0x0203;  // WM_LBUTTONDB
 inline constexpr std::uint32_t kRightButtonUp = 0x0205;          // WM_RBUTTONUP
 inline constexpr std::uint32_t kContextMenu = 0x007B;            // WM_CONTEXTMENU
 
-// The tray operation of a notification: 1 left click, 2 double-click, 3 right click or context menu, 0 none.
+// The tray operation of a notification (tray_operation::), or tray_operation::kNone.
 std::int32_t trayOperationFor(std::uint32_t notification);
 
 void click(backend::NativeWindow window, std::size_t unit);

@@ -87,7 +87,14 @@ void destroyWindow(NativeWindow window) {
   headlessState().window.reset();
 }
 
-Size primaryScreenSize() { return headlessState().screen; }
+// The screen has no taskbar and every scale is 96 DPI: the descriptions' sizes as they are.
+Size outerSizeOnPrimary(const WindowDescription& description) {
+  return {description.units[0].width, description.units[0].height};
+}
+
+Rect primaryWorkArea() { return {0, 0, headlessState().screen.width, headlessState().screen.height}; }
+
+Rect workAreaOf(NativeWindow) { return primaryWorkArea(); }
 
 Rect windowRect(NativeWindow window) { return asWindow(window).rect; }
 
@@ -102,11 +109,11 @@ void show(NativeWindow window, bool visible) {
 
 bool isMinimizedOrMaximized(NativeWindow window) { return asWindow(window).minimized || asWindow(window).maximized; }
 
-void showState(NativeWindow window, int placement) {
+void showState(NativeWindow window, std::int32_t placement) {
   headless::WindowState& state = asWindow(window);
-  state.minimized = placement == 2;
-  state.maximized = placement == 3;
-  record(placement == 2 ? "minimise" : placement == 3 ? "maximise" : "restore");
+  state.minimized = placement == placement::kMinimised;
+  state.maximized = placement == placement::kMaximised;
+  record(state.minimized ? "minimise" : state.maximized ? "maximise" : "restore");
 }
 
 void move(NativeWindow window, std::int32_t left, std::int32_t top) {
@@ -144,6 +151,8 @@ void selectAllAndFocus(NativeWindow window, std::size_t unit) {
   asWindow(window).controls[unit].allSelected = true;
   asWindow(window).focusedUnit = static_cast<std::int32_t>(unit);
 }
+
+Size trayIconSize(NativeWindow, Size image) { return image; }
 
 // An icon can be made from a bitmap image whose header agrees with the size asked for, or from a PNG image.
 NativeIcon createIcon(std::span<const std::uint8_t> image, std::int32_t width, std::int32_t height) {

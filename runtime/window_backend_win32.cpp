@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/display_scale_win32.h"
 #include "runtime/memory.h"
 #include "runtime/window_backend.h"
 #include "runtime/window_classes_win32.h"
@@ -15,18 +16,17 @@
 namespace deskflip::runtime::backend {
 namespace {
 
-constexpr UINT kTrayIconId = 100;
-constexpr UINT kTrayMessage = WM_APP + 100;
-constexpr int kFirstControlId = 1000;
 constexpr UINT kFormatVersion = 0x30000;
 
-// One built window: its handle, its controls by unit index (null for units without a window, like timers) and
-// the spin controls' buddies.
+// One built window: its handle, its controls by unit index (null for units without a window, like timers), the
+// spin controls' buddies, and the DPI its controls are laid out for with their font for that DPI.
 struct Win32Window {
   const WindowDescription* description;
   HWND handle = nullptr;
   std::vector<HWND> controls;
   std::vector<HWND> spins;  // by unit index: the up-down control attached to an edit box
+  UINT dpi = kDesignDpi;
+  OwnedFont font;
 };
 
 struct BackendState {
@@ -55,6 +55,49 @@ HWND controlOf(NativeWindow window, std::size_t unit) {
 }
 
 std::size_t unitOfControlId(int controlId) { return static_cast<std::size_t>(controlId - kFirstControlId); }
+
+HMENU controlMenuId(std::size_t unitIndex) {
+  return reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlIdOfIndex(unitIndex)));
+}
+
+// A rectangle of the description (96 DPI) placed at `dpi`: each position and size scaled on its own.
+void place(HWND control, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height, UINT dpi) {
+  SetWindowPos(control, nullptr, scaledToDpi(left, dpi), scaledToDpi(top, dpi), scaledToDpi(width, dpi),
+               scaledToDpi(height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Every control where the description puts it, scaled to the window's DPI, with the GUI font for that DPI.
+void layOutControls(Win32Window& window) {
+  OwnedFont font = guiFontForDpi(window.dpi);
+  HGDIOBJ shownFont = font ? static_cast<HGDIOBJ>(font.get()) : GetStockObject(DEFAULT_GUI_FONT);
+  for (std::size_t index = 0; index < window.controls.size(); ++index) {
+    const UnitDescription& unit = window.description->units[index];
+    if (HWND control = window.controls[index]) {
+      place(control, unit.left, unit.top, unit.width, unit.height, window.dpi);
+      SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(shownFont), TRUE);
+    }
+    if (HWND spin = window.spins[index])
+      place(spin, unit.left + unit.width, unit.top, unit.spin.width, unit.height, window.dpi);
+  }
+  window.font = std::move(font);  // the font before is deleted now that no control uses it
+}
+
+// The window went to a display of another scale: Windows suggests its new rectangle.
+void moveToDpi(Win32Window& window, UINT dpi, const RECT& suggested) {
+  window.dpi = dpi;
+  SetWindowPos(window.handle, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  layOutControls(window);
+}
+
+Rect workAreaOfMonitor(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (monitor == nullptr || GetMonitorInfoA(monitor, &info) == FALSE)
+    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const RECT& work = info.rcWork;
+  return {work.left, work.top, work.right - work.left, work.bottom - work.top};
+}
 
 // The read-only edit box stays black on white instead of taking the dialog colour of read-only edits.
 LRESULT colourReadOnlyEdit(const Win32Window& window, HDC context, HWND control) {
@@ -96,6 +139,9 @@ LRESULT CALLBACK windowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
       }
       return 0;
     }
+    case WM_DPICHANGED:
+      moveToDpi(*window, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_CTLCOLORSTATIC: {
       const LRESULT brush = colourReadOnlyEdit(*window, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
       if (brush != 0) return brush;
@@ -124,8 +170,8 @@ LRESULT CALLBACK windowProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
   return DefWindowProcA(handle, message, wParam, lParam);
 }
 
+// The control of one unit, with no size yet: layOutControls places it.
 HWND createControl(const Win32Window& window, const UnitDescription& unit, std::size_t index) {
-  const HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + static_cast<int>(index)));
   const char* className = nullptr;
   DWORD style = WS_CHILD | WS_VISIBLE;
   DWORD exStyle = 0;
@@ -146,24 +192,17 @@ HWND createControl(const Win32Window& window, const UnitDescription& unit, std::
     default:
       return nullptr;
   }
-  HWND control = CreateWindowExA(exStyle, className, unit.text != nullptr ? unit.text : "", style, unit.left, unit.top,
-                                 unit.width, unit.height, window.handle, id, backendState().instance, nullptr);
-  if (control != nullptr)
-    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  return control;
+  return CreateWindowExA(exStyle, className, unit.text != nullptr ? unit.text : "", style, 0, 0, 0, 0, window.handle,
+                         controlMenuId(index), backendState().instance, nullptr);
 }
 
 // The up-down control against the edit box's right edge, as tall as the box. The run time adjusts the box's text
-// itself on UDN_DELTAPOS, so the control has no buddy and keeps no value of its own.
+// itself on UDN_DELTAPOS, so the control has no buddy and keeps no value of its own. Some up-down implementations
+// narrow themselves to a default width while being created; layOutControls gives it its width afterwards.
 HWND createSpin(const Win32Window& window, const UnitDescription& unit, std::size_t index) {
-  const HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + static_cast<int>(index)));
-  HWND spin =
-      CreateWindowExA(WS_EX_STATICEDGE, UPDOWN_CLASSA, "", WS_CHILD | WS_VISIBLE, unit.left + unit.width, unit.top,
-                      unit.spin.width, unit.height, window.handle, id, backendState().instance, nullptr);
-  if (spin == nullptr) return nullptr;
-  SendMessageA(spin, UDM_SETRANGE32, static_cast<WPARAM>(unit.spin.minimum), unit.spin.maximum);
-  // Some up-down implementations narrow themselves to a default width while being created: the width is set again.
-  SetWindowPos(spin, nullptr, 0, 0, unit.spin.width, unit.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  HWND spin = CreateWindowExA(WS_EX_STATICEDGE, UPDOWN_CLASSA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window.handle,
+                              controlMenuId(index), backendState().instance, nullptr);
+  if (spin != nullptr) SendMessageA(spin, UDM_SETRANGE32, static_cast<WPARAM>(unit.spin.minimum), unit.spin.maximum);
   return spin;
 }
 
@@ -239,26 +278,43 @@ void release() {
 
 NativeWindow createWindow(const WindowDescription& description, std::int32_t left, std::int32_t top) {
   const UnitDescription& frame = description.units[0];
-  auto window = std::make_unique<Win32Window>(Win32Window{.description = &description, .controls = {}, .spins = {}});
+  auto window = std::make_unique<Win32Window>(
+      Win32Window{.description = &description, .controls = {}, .spins = {}, .dpi = kDesignDpi, .font = nullptr});
   window->controls.assign(description.units.size(), nullptr);
   window->spins.assign(description.units.size(), nullptr);
   // The messages of CreateWindowEx itself need nothing of the run time: they go to DefWindowProc until the window
-  // is registered below.
+  // is registered below. It opens on the primary display, at the system's DPI.
+  const Size size = outerSizeOnPrimary(description);
   window->handle = CreateWindowExA(WS_EX_TOPMOST, kMainWindowClass, frame.text != nullptr ? frame.text : "",
-                                   WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, left, top, frame.width,
-                                   frame.height, backendState().owner, nullptr, backendState().instance, nullptr);
+                                   WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, left, top, size.width,
+                                   size.height, backendState().owner, nullptr, backendState().instance, nullptr);
   if (window->handle == nullptr) return nullptr;
+  window->dpi = dpiOfWindow(window->handle);
+  if (window->dpi != systemDpi()) {  // the primary display's scale changed since the session began
+    SetWindowPos(window->handle, nullptr, 0, 0, scaledToDpi(frame.width, window->dpi),
+                 scaledToDpi(frame.height, window->dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   for (std::size_t index = 1; index < description.units.size(); ++index) {
     const UnitDescription& unit = description.units[index];
     window->controls[index] = createControl(*window, unit, index);
     if (unit.type == UnitType::EditBox && unit.spin.attached) window->spins[index] = createSpin(*window, unit, index);
   }
+  layOutControls(*window);
   return backendState().windows.emplace_back(std::move(window)).get();
 }
 
 void destroyWindow(NativeWindow window) { DestroyWindow(asWindow(window).handle); }
 
-Size primaryScreenSize() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+Size outerSizeOnPrimary(const WindowDescription& description) {
+  const UINT dpi = systemDpi();
+  return {scaledToDpi(description.units[0].width, dpi), scaledToDpi(description.units[0].height, dpi)};
+}
+
+Rect primaryWorkArea() { return workAreaOfMonitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)); }
+
+Rect workAreaOf(NativeWindow window) {
+  return workAreaOfMonitor(MonitorFromWindow(asWindow(window).handle, MONITOR_DEFAULTTONEAREST));
+}
 
 Rect windowRect(NativeWindow window) {
   RECT rect{};
@@ -279,8 +335,10 @@ bool isMinimizedOrMaximized(NativeWindow window) {
   return IsIconic(handle) != FALSE || IsZoomed(handle) != FALSE;
 }
 
-void showState(NativeWindow window, int placement) {
-  const int command = placement == 2 ? SW_MINIMIZE : placement == 3 ? SW_MAXIMIZE : SW_RESTORE;
+void showState(NativeWindow window, std::int32_t placement) {
+  const int command = placement == placement::kMinimised   ? SW_MINIMIZE
+                      : placement == placement::kMaximised ? SW_MAXIMIZE
+                                                           : SW_RESTORE;
   ShowWindow(asWindow(window).handle, command);
 }
 
@@ -290,7 +348,7 @@ void move(NativeWindow window, std::int32_t left, std::int32_t top) {
 
 void setTimer(NativeWindow window, std::size_t unit, std::uint32_t period) {
   HWND handle = asWindow(window).handle;
-  const UINT_PTR timerId = kFirstControlId + unit;
+  const auto timerId = static_cast<UINT_PTR>(controlIdOfIndex(unit));
   if (period == 0) {
     KillTimer(handle, timerId);
   } else {
@@ -327,6 +385,11 @@ void selectAllAndFocus(NativeWindow window, std::size_t unit) {
   SendMessageA(control, EM_SETSEL, 0, -1);
   SendMessageA(control, EM_SCROLLCARET, 0, 0);
   SetFocus(control);
+}
+
+Size trayIconSize(NativeWindow window, Size) {
+  const int size = smallIconSize(dpiOfWindow(asWindow(window).handle));
+  return {size, size};
 }
 
 NativeIcon createIcon(std::span<const std::uint8_t> image, std::int32_t width, std::int32_t height) {

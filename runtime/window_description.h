@@ -52,7 +52,23 @@ namespace property {
 inline constexpr int kVisible = 5;
 inline constexpr int kTimerPeriod = 8;  // Timer: milliseconds, 0 stopped
 inline constexpr int kEditContent = 8;  // EditBox: the text
-inline constexpr int kPlacement = 18;   // Window: 0 normal, 1 centred, 2 minimised, 3 maximised
+inline constexpr int kPlacement = 18;   // Window: a placement:: value
 }  // namespace property
+
+// Values of the window's placement property.
+namespace placement {
+inline constexpr std::int32_t kNormal = 0;
+inline constexpr std::int32_t kCentred = 1;
+inline constexpr std::int32_t kMinimised = 2;
+inline constexpr std::int32_t kMaximised = 3;
+}  // namespace placement
+
+// The operation that the tray event hands to its handler: what the user did on the tray icon.
+namespace tray_operation {
+inline constexpr std::int32_t kNone = 0;         // moves and presses: no event
+inline constexpr std::int32_t kClick = 1;        // left button released
+inline constexpr std::int32_t kDoubleClick = 2;  // left button double-clicked
+inline constexpr std::int32_t kRightClick = 3;   // right button released, or the context menu asked for
+}  // namespace tray_operation
 
 }  // namespace deskflip::runtime

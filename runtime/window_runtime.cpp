@@ -125,19 +125,24 @@ bool isUsable(const WindowDescription& description) {
   return true;
 }
 
+// Where a window of `size` stands centred in `area`: truncating division, as for a screen at the origin.
+backend::Rect centredIn(const backend::Rect& area, backend::Size size) {
+  return {area.left + (area.width - size.width) / 2, area.top + (area.height - size.height) / 2, size.width,
+          size.height};
+}
+
+// Centred in the work area of the display the window stands on; a window already there is not moved.
 void centre(LoadedWindow& window) {
-  const backend::Size screen = backend::primaryScreenSize();
   const backend::Rect rect = backend::windowRect(window.native);
-  const std::int32_t left = (screen.width - rect.width) / 2;
-  const std::int32_t top = (screen.height - rect.height) / 2;
-  if (left != rect.left || top != rect.top) backend::move(window.native, left, top);
+  const backend::Rect centred = centredIn(backend::workAreaOf(window.native), {rect.width, rect.height});
+  if (centred.left != rect.left || centred.top != rect.top) backend::move(window.native, centred.left, centred.top);
 }
 
 void setPlacement(LoadedWindow& window, std::int32_t value) {
-  window.placement = std::clamp(value, 0, 3);
+  window.placement = std::clamp(value, placement::kNormal, placement::kMaximised);
   if (!backend::isVisible(window.native)) return;  // kept for later
-  if (window.placement == 1) {
-    if (backend::isMinimizedOrMaximized(window.native)) backend::showState(window.native, 0);
+  if (window.placement == placement::kCentred) {
+    if (backend::isMinimizedOrMaximized(window.native)) backend::showState(window.native, placement::kNormal);
     centre(window);
   } else {
     backend::showState(window.native, window.placement);
@@ -151,11 +156,13 @@ void setTimerPeriod(LoadedWindow& window, std::size_t unit, std::int32_t value) 
   backend::setTimer(window.native, unit, static_cast<std::uint32_t>(period));
 }
 
-// The icon from the file's bytes: the usual choice of image first, then once more preferring 32 pixels.
-OwnedIcon makeIcon(std::span<const std::uint8_t> iconBytes) {
+// The window's tray icon from the file's bytes: the usual choice of image first, then once more preferring 32
+// pixels.
+OwnedIcon makeTrayIcon(backend::NativeWindow window, std::span<const std::uint8_t> iconBytes) {
   for (const std::int32_t preferredWidth : {16, 32}) {
     if (const auto image = selectIconImage(iconBytes, preferredWidth)) {
-      if (void* icon = backend::createIcon(image->data, image->width, image->height)) return OwnedIcon(icon);
+      const backend::Size size = backend::trayIconSize(window, {image->width, image->height});
+      if (void* icon = backend::createIcon(image->data, size.width, size.height)) return OwnedIcon(icon);
     }
   }
   return nullptr;
@@ -210,19 +217,17 @@ void prepareRuntime() {
 void loadStartWindow(WindowId id) {
   const WindowDescription* description = findDescription(id);
   if (description == nullptr || findWindow(id) != nullptr) fatalRuntimeError("start window cannot be loaded");
-  const UnitDescription& frame = description->units[0];
-  const backend::Size screen = backend::primaryScreenSize();
-  // Centred on the primary screen, in place of the position the description was designed at.
-  const std::int32_t left = (screen.width - frame.width) / 2;
-  const std::int32_t top = (screen.height - frame.height) / 2;
+  // Centred on the primary display, in place of the position the description was designed at.
+  const backend::Rect start = centredIn(backend::primaryWorkArea(), backend::outerSizeOnPrimary(*description));
 
   auto window = std::make_unique<LoadedWindow>();
   window->description = description;
   window->timerPeriods.assign(description->units.size(), 0);
-  window->native = backend::createWindow(*description, left, top);
+  window->native = backend::createWindow(*description, start.left, start.top);
   if (window->native == nullptr) fatalRuntimeError("start window cannot be loaded");
   LoadedWindow& loaded = *window;
   state().windows.push_back(std::move(window));
+  centre(loaded);  // once more, in case its display's scale gave it another size
   for (std::size_t unit = 0; unit < description->units.size(); ++unit) {
     if (description->units[unit].type == UnitType::Timer)
       setTimerPeriod(loaded, unit, description->units[unit].timerPeriod);
@@ -278,7 +283,7 @@ char* getTextProperty(WindowId windowId, UnitId unit, int number) {
 int setTrayIcon(WindowId windowId, std::span<const std::uint8_t> iconBytes, const char* tip) {
   LoadedWindow* window = findWindow(windowId);
   if (window == nullptr) return 0;
-  OwnedIcon icon = makeIcon(iconBytes);
+  OwnedIcon icon = makeTrayIcon(window->native, iconBytes);
   if (!icon) {
     window->tray.reset();
     return 0;
@@ -306,14 +311,14 @@ namespace dispatch {
 std::int32_t trayOperationFor(std::uint32_t notification) {
   switch (notification) {
     case kLeftButtonUp:
-      return 1;
+      return tray_operation::kClick;
     case kLeftButtonDoubleClick:
-      return 2;
+      return tray_operation::kDoubleClick;
     case kRightButtonUp:
     case kContextMenu:
-      return 3;
+      return tray_operation::kRightClick;
     default:
-      return 0;
+      return tray_operation::kNone;
   }
 }
 
@@ -329,7 +334,7 @@ void periodic(backend::NativeWindow native, std::size_t unit) {
 void trayNotification(backend::NativeWindow native, std::uint32_t notification) {
   LoadedWindow* window = findWindow(native);
   const std::int32_t operation = trayOperationFor(notification);
-  if (window == nullptr || operation == 0) return;
+  if (window == nullptr || operation == tray_operation::kNone) return;
   const EventBinding* binding = findBinding(*window, window->description->units[0].id, Event::TrayEvent);
   if (binding != nullptr && binding->trayHandler != nullptr) binding->trayHandler(operation);
 }
@@ -355,7 +360,7 @@ void showRequested(backend::NativeWindow native) {
   LoadedWindow* window = findWindow(native);
   if (window == nullptr) return;
   backend::show(native, true);
-  setPlacement(*window, 1);
+  setPlacement(*window, placement::kCentred);
 }
 
 void willBeDestroyed(backend::NativeWindow native) {

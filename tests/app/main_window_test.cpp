@@ -188,13 +188,13 @@ TEST_F(MainWindow, TrayClickOnAVisibleCentredWindowMovesNothing) {
 TEST_F(MainWindow, PlacementActsOnlyWhileVisibleAndIsClamped) {
   runtime::setProperty(kMainWindow, kWindowUnit, property::kVisible, 0);
   window().rect.left = 0;
-  runtime::setProperty(kMainWindow, kWindowUnit, property::kPlacement, 1);
+  runtime::setProperty(kMainWindow, kWindowUnit, property::kPlacement, runtime::placement::kCentred);
   EXPECT_EQ(window().rect.left, 0);
-  EXPECT_EQ(runtime::getProperty(kMainWindow, kWindowUnit, property::kPlacement), 1);
+  EXPECT_EQ(runtime::getProperty(kMainWindow, kWindowUnit, property::kPlacement), runtime::placement::kCentred);
   runtime::setProperty(kMainWindow, kWindowUnit, property::kPlacement, 9);
-  EXPECT_EQ(runtime::getProperty(kMainWindow, kWindowUnit, property::kPlacement), 3);
+  EXPECT_EQ(runtime::getProperty(kMainWindow, kWindowUnit, property::kPlacement), runtime::placement::kMaximised);
   runtime::setProperty(kMainWindow, kWindowUnit, property::kPlacement, -4);
-  EXPECT_EQ(runtime::getProperty(kMainWindow, kWindowUnit, property::kPlacement), 0);
+  EXPECT_EQ(runtime::getProperty(kMainWindow, kWindowUnit, property::kPlacement), runtime::placement::kNormal);
   runtime::setProperty(kMainWindow, kWindowUnit, property::kVisible, 1);
   runtime::setProperty(kMainWindow, kWindowUnit, property::kPlacement, 7);
   EXPECT_TRUE(window().maximized);
@@ -205,9 +205,14 @@ TEST_F(MainWindow, TrayOperationsFromNotifications) {
     std::uint32_t notification;
     std::int32_t operation;
   };
-  const Case cases[] = {{kLeftButtonUp, 1}, {kLeftButtonDoubleClick, 2},  {kRightButtonUp, 3},
-                        {kContextMenu, 3},  {0x0201, 0} /* left press */, {0x0200, 0} /* move */,
-                        {0x0204, 0} /* right press */};
+  namespace operation = runtime::tray_operation;
+  const Case cases[] = {{kLeftButtonUp, operation::kClick},
+                        {kLeftButtonDoubleClick, operation::kDoubleClick},
+                        {kRightButtonUp, operation::kRightClick},
+                        {kContextMenu, operation::kRightClick},
+                        {0x0201, operation::kNone} /* left press */,
+                        {0x0200, operation::kNone} /* move */,
+                        {0x0204, operation::kNone} /* right press */};
   for (const Case& c : cases) EXPECT_EQ(runtime::dispatch::trayOperationFor(c.notification), c.operation);
 }
 
@@ -216,7 +221,7 @@ TEST_F(MainWindow, RightClickAndOtherOperationsDoNothing) {
   const std::size_t mark = headless::log().size();
   headless::trayNotify(kRightButtonUp);
   headless::trayNotify(kContextMenu);
-  handleTrayEvent(0);
+  handleTrayEvent(runtime::tray_operation::kNone);
   handleTrayEvent(-1);
   handleTrayEvent(42);
   EXPECT_TRUE(logSince(mark).empty());

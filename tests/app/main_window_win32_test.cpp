@@ -10,90 +10,35 @@
 
 #include "app/app_texts.h"
 #include "app/main_window.h"
-#include "runtime/exit_hooks.h"
-#include "runtime/program_end.h"
 #include "runtime/window_classes_win32.h"
 #include "runtime/window_runtime.h"
+#include "tests/app/real_window_win32.h"
 #include "toggle/desktop_toggle.h"
 
 namespace deskflip::app {
 namespace {
-
-constexpr int kFirstControlId = 1000;
-constexpr UINT kTrayMessage = WM_APP + 100;
-
-HWND findOwnWindow(const char* className) {
-  HWND found = nullptr;
-  while ((found = FindWindowExA(nullptr, found, className, nullptr)) != nullptr) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(found, &process);
-    if (process == GetCurrentProcessId()) return found;
-  }
-  return nullptr;
-}
-
-std::string textOf(HWND window) {
-  char text[256] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
-
-std::string classOf(HWND window) {
-  char name[64] = {};
-  GetClassNameA(window, name, sizeof name);
-  return name;
-}
-
-// The window's rectangle relative to its parent's client area.
-RECT clientPlacement(HWND control) {
-  RECT rect{};
-  GetWindowRect(control, &rect);
-  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
 
 // True while the window has a tray icon: modifying an icon that is not there fails.
 bool hasTrayIcon(HWND window) {
   NOTIFYICONDATAA data{};
   data.cbSize = NOTIFYICONDATAA_V1_SIZE;
   data.hWnd = window;
-  data.uID = 100;
+  data.uID = runtime::kTrayIconId;
   return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
 }
 
-void pumpPendingMessages() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) continue;
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
+// Centred in the work area of its display, at the window's present size.
+void expectCentred(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  const RECT work = workAreaOf(window);
+  EXPECT_EQ(rect.left, work.left + (work.right - work.left - (rect.right - rect.left)) / 2);
+  EXPECT_EQ(rect.top, work.top + (work.bottom - work.top - (rect.bottom - rect.top)) / 2);
 }
 
-class RealWindow : public ::testing::Test {
+class MainWindow : public RealWindow {
  protected:
-  void SetUp() override {
-    runtime::resetWindowRuntimeForTesting();
-    pumpPendingMessages();
-    runtime::setProgramWindows(programWindows());
-    runtime::prepareRuntime();
-    runtime::loadStartWindow(kMainWindow);
-    window_ = findOwnWindow(runtime::kMainWindowClass);
-    ASSERT_NE(window_, nullptr);
-  }
-  void TearDown() override {
-    runtime::applicationShutdown();
-    pumpPendingMessages();
-    runtime::clearExitHooks();
-  }
-
-  HWND control(int unitIndex) { return GetDlgItem(window_, kFirstControlId + unitIndex); }
-  HWND edit() { return control(4); }
-  HWND spin() {
-    HWND child = nullptr;
-    while ((child = FindWindowExA(window_, child, UPDOWN_CLASSA, nullptr)) != nullptr) return child;
-    return nullptr;
-  }
+  HWND edit() const { return control(kEditBox); }
 
   // One arrow click as the up-down control reports it; the result of the notification.
   LRESULT spinBy(int delta) {
@@ -105,22 +50,17 @@ class RealWindow : public ::testing::Test {
     return SendMessageA(window_, WM_NOTIFY, change.hdr.idFrom, reinterpret_cast<LPARAM>(&change));
   }
 
-  void expectCentred() {
-    RECT rect{};
-    GetWindowRect(window_, &rect);
-    EXPECT_EQ(rect.left, (GetSystemMetrics(SM_CXSCREEN) - 365) / 2);
-    EXPECT_EQ(rect.top, (GetSystemMetrics(SM_CYSCREEN) - 233) / 2);
+  void trayNotify(UINT notification) {
+    SendMessageA(window_, runtime::kTrayMessage, runtime::kTrayIconId, notification);
   }
-
-  HWND window_ = nullptr;
 };
 
-TEST_F(RealWindow, IsCentredFixedUntitledTopmostAndOffTheTaskbar) {
+TEST_F(MainWindow, IsCentredFixedUntitledTopmostAndOffTheTaskbar) {
   RECT rect{};
   GetWindowRect(window_, &rect);
   EXPECT_EQ(rect.right - rect.left, 365);
   EXPECT_EQ(rect.bottom - rect.top, 233);
-  expectCentred();
+  expectCentred(window_);
   EXPECT_TRUE(IsWindowVisible(window_));
   EXPECT_EQ(GetWindowTextLengthA(window_), 0);
 
@@ -140,36 +80,35 @@ TEST_F(RealWindow, IsCentredFixedUntitledTopmostAndOffTheTaskbar) {
   EXPECT_EQ(classOf(owner), runtime::kOwnerWindowClass);
 }
 
-TEST_F(RealWindow, ControlsStandWhereTheDescriptionPutsThem) {
+TEST_F(MainWindow, ControlsStandWhereTheDescriptionPutsThem) {
   struct Expected {
-    int unitIndex;
+    runtime::UnitId unit;
     const char* className;
     const char* text;
     RECT placement;
   };
   const Expected controls[] = {
-      {2, "Button", texts::kStopButtonText, {208, 120, 328, 160}},
-      {3, "Button", texts::kStartButtonText, {32, 120, 152, 160}},
-      {4, "Edit", "2", {160, 40, 192, 72}},
-      {5, "Static", texts::kLabelText, {40, 40, 160, 72}},
+      {kStopButton, "Button", texts::kStopButtonText, {208, 120, 328, 160}},
+      {kStartButton, "Button", texts::kStartButtonText, {32, 120, 152, 160}},
+      {kEditBox, "Edit", "2", {160, 40, 192, 72}},
+      {kLabel, "Static", texts::kLabelText, {40, 40, 160, 72}},
   };
   for (const Expected& expected : controls) {
-    HWND unit = control(expected.unitIndex);
-    ASSERT_NE(unit, nullptr) << expected.unitIndex;
+    HWND unit = control(expected.unit);
+    ASSERT_NE(unit, nullptr) << expected.unit;
     EXPECT_EQ(CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, classOf(unit).c_str(), -1, expected.className, -1),
               CSTR_EQUAL)
         << classOf(unit);
-    EXPECT_EQ(textOf(unit), expected.text) << expected.unitIndex;
+    EXPECT_EQ(textOf(unit), expected.text) << expected.unit;
     const RECT placement = clientPlacement(unit);
-    EXPECT_EQ(placement.left, expected.placement.left) << expected.unitIndex;
-    EXPECT_EQ(placement.top, expected.placement.top) << expected.unitIndex;
-    EXPECT_EQ(placement.right, expected.placement.right) << expected.unitIndex;
-    EXPECT_EQ(placement.bottom, expected.placement.bottom) << expected.unitIndex;
-    EXPECT_EQ(reinterpret_cast<HGDIOBJ>(SendMessageA(unit, WM_GETFONT, 0, 0)), GetStockObject(DEFAULT_GUI_FONT));
+    EXPECT_EQ(placement.left, expected.placement.left) << expected.unit;
+    EXPECT_EQ(placement.top, expected.placement.top) << expected.unit;
+    EXPECT_EQ(placement.right, expected.placement.right) << expected.unit;
+    EXPECT_EQ(placement.bottom, expected.placement.bottom) << expected.unit;
   }
-  EXPECT_EQ(control(1), nullptr);  // the timer has no window
+  EXPECT_EQ(control(kTimer), nullptr);  // the timer has no window
 
-  const auto buttonStyle = static_cast<DWORD>(GetWindowLongA(control(3), GWL_STYLE));
+  const auto buttonStyle = static_cast<DWORD>(GetWindowLongA(control(kStartButton), GWL_STYLE));
   EXPECT_TRUE(buttonStyle & WS_TABSTOP);
   EXPECT_EQ(buttonStyle & BS_CENTER, static_cast<DWORD>(BS_CENTER));
   EXPECT_EQ(buttonStyle & BS_VCENTER, static_cast<DWORD>(BS_VCENTER));
@@ -178,11 +117,11 @@ TEST_F(RealWindow, ControlsStandWhereTheDescriptionPutsThem) {
   EXPECT_TRUE(editStyle & WS_TABSTOP);
   EXPECT_FALSE(editStyle & ES_MULTILINE);
   EXPECT_TRUE(GetWindowLongA(edit(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
-  EXPECT_TRUE(GetWindowLongA(control(5), GWL_STYLE) & SS_CENTERIMAGE);
-  EXPECT_FALSE(GetWindowLongA(control(5), GWL_STYLE) & WS_BORDER);
+  EXPECT_TRUE(GetWindowLongA(control(kLabel), GWL_STYLE) & SS_CENTERIMAGE);
+  EXPECT_FALSE(GetWindowLongA(control(kLabel), GWL_STYLE) & WS_BORDER);
 }
 
-TEST_F(RealWindow, TheSpinControlSitsAgainstTheBoxWithRangeOneToAHundred) {
+TEST_F(MainWindow, TheSpinControlSitsAgainstTheBoxWithRangeOneToAHundred) {
   ASSERT_NE(spin(), nullptr);
   const RECT placement = clientPlacement(spin());
   EXPECT_EQ(placement.left, 192);
@@ -197,7 +136,7 @@ TEST_F(RealWindow, TheSpinControlSitsAgainstTheBoxWithRangeOneToAHundred) {
   EXPECT_EQ(maximum, 100);
 }
 
-TEST_F(RealWindow, SpinArrowsStepAndWrapTheNumber) {
+TEST_F(MainWindow, SpinArrowsStepAndWrapTheNumber) {
   struct Case {
     const char* from;
     int delta;
@@ -206,7 +145,7 @@ TEST_F(RealWindow, SpinArrowsStepAndWrapTheNumber) {
   const Case cases[] = {{"2", +1, "3"}, {"100", +1, "1"}, {"1", -1, "100"}};
   for (const Case& c : cases) {
     SetWindowTextA(edit(), c.from);
-    SetFocus(control(3));
+    SetFocus(control(kStartButton));
     EXPECT_NE(spinBy(c.delta), 0);  // the control's own change is refused
     EXPECT_EQ(textOf(edit()), c.to);
     EXPECT_EQ(GetFocus(), edit());
@@ -218,14 +157,14 @@ TEST_F(RealWindow, SpinArrowsStepAndWrapTheNumber) {
   }
 }
 
-TEST_F(RealWindow, AClickOnTheUpArrowStepsTheNumber) {
+TEST_F(MainWindow, AClickOnTheUpArrowStepsTheNumber) {
   // The control itself, pressed in its upper half: it reports UDN_DELTAPOS to the window.
   SendMessageA(spin(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(9, 4));
   SendMessageA(spin(), WM_LBUTTONUP, 0, MAKELPARAM(9, 4));
   EXPECT_EQ(textOf(edit()), "3");
 }
 
-TEST_F(RealWindow, TypingIntoTheBoxChangesNothing) {
+TEST_F(MainWindow, TypingIntoTheBoxChangesNothing) {
   SetFocus(edit());
   SendMessageA(edit(), WM_CHAR, '5', 0);
   SendMessageA(edit(), WM_CHAR, VK_BACK, 0);
@@ -233,7 +172,7 @@ TEST_F(RealWindow, TypingIntoTheBoxChangesNothing) {
   EXPECT_EQ(textOf(edit()), "2");
 }
 
-TEST_F(RealWindow, TheReadOnlyBoxIsBlackOnWhite) {
+TEST_F(MainWindow, TheReadOnlyBoxIsBlackOnWhite) {
   HDC context = GetDC(edit());
   const auto brush = reinterpret_cast<HGDIOBJ>(
       SendMessageA(window_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(context), reinterpret_cast<LPARAM>(edit())));
@@ -243,45 +182,45 @@ TEST_F(RealWindow, TheReadOnlyBoxIsBlackOnWhite) {
   ReleaseDC(edit(), context);
 }
 
-TEST_F(RealWindow, TheTrayIconIsThereUntilTheWindowGoes) {
+TEST_F(MainWindow, TheTrayIconIsThereUntilTheWindowGoes) {
   EXPECT_TRUE(hasTrayIcon(window_));
   runtime::applicationShutdown();
   EXPECT_FALSE(IsWindow(window_));
   EXPECT_FALSE(hasTrayIcon(window_));
 }
 
-TEST_F(RealWindow, StartHidesTrayClickShowsCentredAgain) {
-  SendMessageA(control(3), BM_CLICK, 0, 0);
+TEST_F(MainWindow, StartHidesTrayClickShowsCentredAgain) {
+  SendMessageA(control(kStartButton), BM_CLICK, 0, 0);
   EXPECT_FALSE(IsWindowVisible(window_));
   EXPECT_EQ(toggle::desktopCount, 2);
   SetWindowPos(window_, nullptr, 3, 4, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  SendMessageA(window_, kTrayMessage, 100, WM_LBUTTONUP);
+  trayNotify(WM_LBUTTONUP);
   EXPECT_TRUE(IsWindowVisible(window_));
-  expectCentred();
-  SendMessageA(control(2), BM_CLICK, 0, 0);
+  expectCentred(window_);
+  SendMessageA(control(kStopButton), BM_CLICK, 0, 0);
 }
 
-TEST_F(RealWindow, TrayClickRestoresAMinimisedWindowAndCentresIt) {
+TEST_F(MainWindow, TrayClickRestoresAMinimisedWindowAndCentresIt) {
   ShowWindow(window_, SW_MINIMIZE);
   ASSERT_TRUE(IsIconic(window_));
-  SendMessageA(window_, kTrayMessage, 100, WM_LBUTTONUP);
+  trayNotify(WM_LBUTTONUP);
   EXPECT_FALSE(IsIconic(window_));
-  expectCentred();
+  expectCentred(window_);
 }
 
-TEST_F(RealWindow, ARestartedTaskbarGetsTheIconBack) {
+TEST_F(MainWindow, ARestartedTaskbarGetsTheIconBack) {
   NOTIFYICONDATAA data{};
   data.cbSize = NOTIFYICONDATAA_V1_SIZE;
   data.hWnd = window_;
-  data.uID = 100;
+  data.uID = runtime::kTrayIconId;
   Shell_NotifyIconA(NIM_DELETE, &data);  // as if the taskbar had gone with it
   ASSERT_FALSE(hasTrayIcon(window_));
   SendMessageA(window_, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
   EXPECT_TRUE(hasTrayIcon(window_));
 }
 
-TEST_F(RealWindow, EscInTheBoxClosesTheWindowAndEndsTheLoop) {
-  SendMessageA(control(3), BM_CLICK, 0, 0);  // the timer runs
+TEST_F(MainWindow, EscInTheBoxClosesTheWindowAndEndsTheLoop) {
+  SendMessageA(control(kStartButton), BM_CLICK, 0, 0);  // the timer runs
   ShowWindow(window_, SW_SHOW);
   SetFocus(edit());
   PostMessageA(edit(), WM_KEYDOWN, VK_ESCAPE, 0);
@@ -333,7 +272,7 @@ TEST_F(SecondLaunch, ShowsTheRunningWindowCentredAndEndsWithZero) {
   ASSERT_NE(first, nullptr) << programPath();
   HWND window = waitForWindow(first);
   ASSERT_NE(window, nullptr);
-  SendMessageA(GetDlgItem(window, kFirstControlId + 3), BM_CLICK, 0, 0);  // start: the window hides
+  SendMessageA(controlOfUnit(window, kStartButton), BM_CLICK, 0, 0);  // start: the window hides
   ASSERT_FALSE(IsWindowVisible(window));
 
   HANDLE second = launch();
@@ -345,9 +284,7 @@ TEST_F(SecondLaunch, ShowsTheRunningWindowCentredAndEndsWithZero) {
   CloseHandle(second);
 
   EXPECT_EQ(waitForWindow(first), window);  // shown again, by the first program
-  RECT rect{};
-  GetWindowRect(window, &rect);
-  EXPECT_EQ(rect.left, (GetSystemMetrics(SM_CXSCREEN) - 365) / 2);
+  expectCentred(window);
 
   PostMessageA(window, WM_CLOSE, 0, 0);
   ASSERT_EQ(WaitForSingleObject(first, 10000), WAIT_OBJECT_0);
