@@ -7,7 +7,6 @@ namespace {
 
 using GetDpiForSystemFunction = UINT(WINAPI*)();
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
 
 // user32 is one of the exe's imports, so its module is loaded: no library is loaded by name here.
 template <typename Function>
@@ -20,8 +19,6 @@ Function user32Function(const char* name) {
 struct NewerDpiFunctions {
   GetDpiForSystemFunction getDpiForSystem = user32Function<GetDpiForSystemFunction>("GetDpiForSystem");
   GetDpiForWindowFunction getDpiForWindow = user32Function<GetDpiForWindowFunction>("GetDpiForWindow");
-  GetSystemMetricsForDpiFunction getSystemMetricsForDpi =
-      user32Function<GetSystemMetricsForDpiFunction>("GetSystemMetricsForDpi");
 };
 
 const NewerDpiFunctions& newerDpiFunctions() {
@@ -44,12 +41,6 @@ UINT dpiOfWindow(HWND window) {
     if (const UINT dpi = newerDpiFunctions().getDpiForWindow(window); dpi != 0) return dpi;
   }
   return systemDpi();
-}
-
-int smallIconSize(UINT dpi) {
-  if (newerDpiFunctions().getSystemMetricsForDpi != nullptr)
-    return newerDpiFunctions().getSystemMetricsForDpi(SM_CXSMICON, dpi);
-  return GetSystemMetrics(SM_CXSMICON);  // older Windows: the system's DPI is the only one
 }
 
 OwnedFont guiFontForDpi(UINT dpi) {

@@ -16,8 +16,6 @@ inline int scaledToDpi(int length, UINT dpi) { return MulDiv(length, static_cast
 UINT systemDpi();
 // The DPI of the display that the window stands on; the system's where Windows has no DPI per window.
 UINT dpiOfWindow(HWND window);
-// The width and height of a small icon (a tray icon's size) at `dpi`.
-int smallIconSize(UINT dpi);
 
 struct FontDeleter {
   void operator()(HFONT font) const { DeleteObject(font); }

@@ -29,10 +29,8 @@ void release();
 // The descriptions give sizes and positions at 96 DPI; a backend may scale them to the display's DPI.
 // The outer size that createWindow gives a window of this description on the primary display.
 Size outerSizeOnPrimary(const WindowDescription& description);
-// The work area (the screen without the taskbar) of the primary display, where a new window opens.
-Rect primaryWorkArea();
-// The work area of the display that the window stands on.
-Rect workAreaOf(NativeWindow window);
+// The primary display's size in pixels: windows are centred on it.
+Size primaryScreenSize();
 
 // The window and its controls, hidden, outer rectangle at (left, top). Units are addressed by their index in the
 // description. Null when it cannot be built.
@@ -57,8 +55,6 @@ bool isEnabledAndVisible(NativeWindow window, std::size_t unit);
 // Selects all of an edit box's text, scrolls the caret into view and gives it the keyboard focus.
 void selectAllAndFocus(NativeWindow window, std::size_t unit);
 
-// The size at which the window's tray icon is made from an image of the given size.
-Size trayIconSize(NativeWindow window, Size image);
 // Icons: made from one image of an icon file, at the given size; null when none can be made.
 NativeIcon createIcon(std::span<const std::uint8_t> image, std::int32_t width, std::int32_t height);
 void destroyIcon(NativeIcon icon);

@@ -92,9 +92,7 @@ Size outerSizeOnPrimary(const WindowDescription& description) {
   return {description.units[0].width, description.units[0].height};
 }
 
-Rect primaryWorkArea() { return {0, 0, headlessState().screen.width, headlessState().screen.height}; }
-
-Rect workAreaOf(NativeWindow) { return primaryWorkArea(); }
+Size primaryScreenSize() { return headlessState().screen; }
 
 Rect windowRect(NativeWindow window) { return asWindow(window).rect; }
 
@@ -151,8 +149,6 @@ void selectAllAndFocus(NativeWindow window, std::size_t unit) {
   asWindow(window).controls[unit].allSelected = true;
   asWindow(window).focusedUnit = static_cast<std::int32_t>(unit);
 }
-
-Size trayIconSize(NativeWindow, Size image) { return image; }
 
 // An icon can be made from a bitmap image whose header agrees with the size asked for, or from a PNG image.
 NativeIcon createIcon(std::span<const std::uint8_t> image, std::int32_t width, std::int32_t height) {

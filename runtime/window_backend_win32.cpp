@@ -90,15 +90,6 @@ void moveToDpi(Win32Window& window, UINT dpi, const RECT& suggested) {
   layOutControls(window);
 }
 
-Rect workAreaOfMonitor(HMONITOR monitor) {
-  MONITORINFO info{};
-  info.cbSize = sizeof info;
-  if (monitor == nullptr || GetMonitorInfoA(monitor, &info) == FALSE)
-    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  const RECT& work = info.rcWork;
-  return {work.left, work.top, work.right - work.left, work.bottom - work.top};
-}
-
 // The read-only edit box stays black on white instead of taking the dialog colour of read-only edits.
 LRESULT colourReadOnlyEdit(const Win32Window& window, HDC context, HWND control) {
   for (std::size_t unit = 0; unit < window.controls.size(); ++unit) {
@@ -310,11 +301,7 @@ Size outerSizeOnPrimary(const WindowDescription& description) {
   return {scaledToDpi(description.units[0].width, dpi), scaledToDpi(description.units[0].height, dpi)};
 }
 
-Rect primaryWorkArea() { return workAreaOfMonitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)); }
-
-Rect workAreaOf(NativeWindow window) {
-  return workAreaOfMonitor(MonitorFromWindow(asWindow(window).handle, MONITOR_DEFAULTTONEAREST));
-}
+Size primaryScreenSize() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
 Rect windowRect(NativeWindow window) {
   RECT rect{};
@@ -385,11 +372,6 @@ void selectAllAndFocus(NativeWindow window, std::size_t unit) {
   SendMessageA(control, EM_SETSEL, 0, -1);
   SendMessageA(control, EM_SCROLLCARET, 0, 0);
   SetFocus(control);
-}
-
-Size trayIconSize(NativeWindow window, Size) {
-  const int size = smallIconSize(dpiOfWindow(asWindow(window).handle));
-  return {size, size};
 }
 
 NativeIcon createIcon(std::span<const std::uint8_t> image, std::int32_t width, std::int32_t height) {

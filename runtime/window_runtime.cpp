@@ -125,16 +125,16 @@ bool isUsable(const WindowDescription& description) {
   return true;
 }
 
-// Where a window of `size` stands centred in `area`: truncating division, as for a screen at the origin.
-backend::Rect centredIn(const backend::Rect& area, backend::Size size) {
-  return {area.left + (area.width - size.width) / 2, area.top + (area.height - size.height) / 2, size.width,
-          size.height};
+// Where a window of `size` stands centred on the primary screen: truncating division.
+backend::Rect centredOnScreen(backend::Size size) {
+  const backend::Size screen = backend::primaryScreenSize();
+  return {(screen.width - size.width) / 2, (screen.height - size.height) / 2, size.width, size.height};
 }
 
-// Centred in the work area of the display the window stands on; a window already there is not moved.
+// Centred on the primary screen at its present size; a window already there is not moved.
 void centre(LoadedWindow& window) {
   const backend::Rect rect = backend::windowRect(window.native);
-  const backend::Rect centred = centredIn(backend::workAreaOf(window.native), {rect.width, rect.height});
+  const backend::Rect centred = centredOnScreen({rect.width, rect.height});
   if (centred.left != rect.left || centred.top != rect.top) backend::move(window.native, centred.left, centred.top);
 }
 
@@ -156,13 +156,11 @@ void setTimerPeriod(LoadedWindow& window, std::size_t unit, std::int32_t value) 
   backend::setTimer(window.native, unit, static_cast<std::uint32_t>(period));
 }
 
-// The window's tray icon from the file's bytes: the usual choice of image first, then once more preferring 32
-// pixels.
-OwnedIcon makeTrayIcon(backend::NativeWindow window, std::span<const std::uint8_t> iconBytes) {
+// The icon from the file's bytes: the usual choice of image first, then once more preferring 32 pixels.
+OwnedIcon makeIcon(std::span<const std::uint8_t> iconBytes) {
   for (const std::int32_t preferredWidth : {16, 32}) {
     if (const auto image = selectIconImage(iconBytes, preferredWidth)) {
-      const backend::Size size = backend::trayIconSize(window, {image->width, image->height});
-      if (void* icon = backend::createIcon(image->data, size.width, size.height)) return OwnedIcon(icon);
+      if (void* icon = backend::createIcon(image->data, image->width, image->height)) return OwnedIcon(icon);
     }
   }
   return nullptr;
@@ -217,8 +215,8 @@ void prepareRuntime() {
 void loadStartWindow(WindowId id) {
   const WindowDescription* description = findDescription(id);
   if (description == nullptr || findWindow(id) != nullptr) fatalRuntimeError("start window cannot be loaded");
-  // Centred on the primary display, in place of the position the description was designed at.
-  const backend::Rect start = centredIn(backend::primaryWorkArea(), backend::outerSizeOnPrimary(*description));
+  // Centred on the primary screen, in place of the position the description was designed at.
+  const backend::Rect start = centredOnScreen(backend::outerSizeOnPrimary(*description));
 
   auto window = std::make_unique<LoadedWindow>();
   window->description = description;
@@ -283,7 +281,7 @@ char* getTextProperty(WindowId windowId, UnitId unit, int number) {
 int setTrayIcon(WindowId windowId, std::span<const std::uint8_t> iconBytes, const char* tip) {
   LoadedWindow* window = findWindow(windowId);
   if (window == nullptr) return 0;
-  OwnedIcon icon = makeTrayIcon(window->native, iconBytes);
+  OwnedIcon icon = makeIcon(iconBytes);
   if (!icon) {
     window->tray.reset();
     return 0;

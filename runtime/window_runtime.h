@@ -17,7 +17,7 @@ void setProgramWindows(std::span<const WindowDescription> descriptions);
 void prepareRuntime();
 
 // Builds the window and its controls from the description of `window`, runs its created event, then shows it
-// (centred in the primary display's work area). A window that cannot be built is a fatal run-time error.
+// (centred on the primary screen). A window that cannot be built is a fatal run-time error.
 void loadStartWindow(WindowId window);
 
 // Sets the loop-started mark; returns at once when no loaded window exists, else dispatches messages until the

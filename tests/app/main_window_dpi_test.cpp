@@ -91,9 +91,9 @@ TEST_F(WindowAtDpi, EveryRectangleIsTheGeometryAt96DpiScaled) {
   expectLaidOutFor(dpiOf(window_));
   RECT outer{};
   GetWindowRect(window_, &outer);
-  const RECT work = workAreaOf(window_);
-  EXPECT_EQ(outer.left, work.left + (work.right - work.left - (outer.right - outer.left)) / 2);
-  EXPECT_EQ(outer.top, work.top + (work.bottom - work.top - (outer.bottom - outer.top)) / 2);
+  const POINT centred = centredOnScreen(outer);
+  EXPECT_EQ(outer.left, centred.x);
+  EXPECT_EQ(outer.top, centred.y);
   std::printf("at %u DPI: window %ld %ld %ld x %ld\n", dpiOf(window_), outer.left, outer.top, outer.right - outer.left,
               outer.bottom - outer.top);
 }

@@ -27,13 +27,13 @@ bool hasTrayIcon(HWND window) {
   return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
 }
 
-// Centred in the work area of its display, at the window's present size.
+// Centred on the primary screen, at the window's present size.
 void expectCentred(HWND window) {
   RECT rect{};
   GetWindowRect(window, &rect);
-  const RECT work = workAreaOf(window);
-  EXPECT_EQ(rect.left, work.left + (work.right - work.left - (rect.right - rect.left)) / 2);
-  EXPECT_EQ(rect.top, work.top + (work.bottom - work.top - (rect.bottom - rect.top)) / 2);
+  const POINT centred = centredOnScreen(rect);
+  EXPECT_EQ(rect.left, centred.x);
+  EXPECT_EQ(rect.top, centred.y);
 }
 
 class MainWindow : public RealWindow {

@@ -36,12 +36,10 @@ inline RECT clientPlacement(HWND control) {
   return rect;
 }
 
-// The work area of the display the window stands on.
-inline RECT workAreaOf(HWND window) {
-  MONITORINFO info{};
-  info.cbSize = sizeof info;
-  GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
-  return info.rcWork;
+// Where a window of this outer size stands centred on the primary screen: truncating division.
+inline POINT centredOnScreen(const RECT& outer) {
+  return {(GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2,
+          (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2};
 }
 
 // The control of a unit of a program window, by the unit's identifier; null for a unit without a window.

@@ -118,7 +118,7 @@ first_run() {
     local facts=$MAIN_FACTS
     echo "$facts" >"$ARTIFACTS/main-window.facts"
     shot started
-    check_eq "the window stands centred in the work area, 365 x 233" "$CENTRED" "$(fact rect "$facts")"
+    check_eq "the window stands centred on the screen, 365 x 233" "$CENTRED" "$(fact rect "$facts")"
     check_eq "the title is empty" 0 "$(fact title_length "$facts")"
     check_eq "frame: caption, system menu, minimise box; no maximise box, not resizable" "1 1 1 0 0" \
         "$(facts_line "$facts" caption sysmenu minimizebox maximizebox thickframe)"
@@ -406,18 +406,16 @@ set_up_desktop() {
         exit 2
     fi
 
-    local tray area
+    local tray screen
     tray=$(tray_facts) || { echo "window_e2e: the desktop has no taskbar" >&2; exit 2; }
     TRAY_ICON=$(fact slot0_centre "$tray")
     TRAY_SLOT=$(fact slot0 "$tray" | awk '{ printf "%dx%d+%d+%d", $3, $4, $1, $2 }')
     readonly TRAY_ICON TRAY_SLOT
     tray_slot_pixels tray-slot-empty.png
     TASK_BUTTONS_BEFORE=$(fact buttons "$(probe taskbar)")
-    # The program centres its window in the work area: the screen without the taskbar.
-    area=$(main_fact work_area notepad.exe)
-    local left top width height
-    read -r left top width height <<<"$area"
-    CENTRED="$((left + (width - WINDOW_WIDTH) / 2)) $((top + (height - WINDOW_HEIGHT) / 2)) $WINDOW_WIDTH $WINDOW_HEIGHT"
+    screen=$(main_fact screen notepad.exe)
+    local width=${screen% *} height=${screen#* }
+    CENTRED="$(((width - WINDOW_WIDTH) / 2)) $(((height - WINDOW_HEIGHT) / 2)) $WINDOW_WIDTH $WINDOW_HEIGHT"
     readonly TASK_BUTTONS_BEFORE CENTRED
 }
 

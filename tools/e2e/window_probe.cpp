@@ -152,11 +152,6 @@ int probeMain(const wchar_t* exe) {
   ClientToScreen(window, &clientOrigin);
   std::printf("client_origin=%ld %ld\n", clientOrigin.x, clientOrigin.y);
   std::printf("screen=%d %d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-  // The screen without the taskbar, of the display the window stands on: where the program centres its window.
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
-    printRect("work_area", monitor.rcWork);
   std::printf("title_length=%d\n", GetWindowTextLengthW(window));
   const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
   const auto exStyle = static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE));
