@@ -3,6 +3,8 @@
 # machines whose kernel refuses them.
 #
 #   i386-emulation.sh kernel      prints "native" when the kernel runs i386 code itself, else "refused"
+#   i386-emulation.sh mode        prints how the tests run i386 code on this machine: "native" where the kernel runs
+#                                 it, else "emulated". Every script that needs the machine's way asks this.
 #   i386-emulation.sh build       builds the probe and the fault-frame layer (build/i386), when out of date
 #   i386-emulation.sh register    routes i386 programs through qemu (binfmt_misc entry deskflip-qemu-i386)
 #   i386-emulation.sh unregister  removes that entry again
@@ -82,6 +84,11 @@ cmd_kernel() {
     [[ $how == native ]] && echo native || echo refused
 }
 
+# The one decision of how this machine's tests run i386 code.
+cmd_mode() {
+    [[ $(cmd_kernel) == native ]] && echo native || echo emulated
+}
+
 cmd_current() {
     cmd_build
     run_probe "$PROBE"
@@ -152,6 +159,7 @@ cmd_env() {
 
 case ${1:-} in
     kernel) cmd_kernel ;;
+    mode) cmd_mode ;;
     build) cmd_build ;;
     register) cmd_register ;;
     unregister) cmd_unregister ;;
@@ -160,5 +168,5 @@ case ${1:-} in
     isolated | refusing) in_own_binfmt "inside-$1" "${@:2}" ;;
     inside-isolated) shift; cmd_inside_isolated "$@" ;;
     inside-refusing) shift; cmd_inside_refusing "$@" ;;
-    *) die "usage: i386-emulation.sh kernel | build | register | unregister | current | env | isolated CMD... | refusing CMD..." ;;
+    *) die "usage: i386-emulation.sh kernel | mode | build | register | unregister | current | env | isolated CMD... | refusing CMD..." ;;
 esac
