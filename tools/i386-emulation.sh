@@ -45,11 +45,15 @@ stale() { # stale TARGET SOURCE...
     return 1
 }
 
+# Only what is out of date is built, so the built files can be used where there is no compiler (the second Wine's
+# root, which sees this checkout).
+need_gcc() { command -v gcc >/dev/null || die "gcc is missing; run tools/setup-debian.sh"; }
+
 cmd_build() {
-    command -v gcc >/dev/null || die "gcc is missing; run tools/setup-debian.sh"
     mkdir -p "$OUT"
     local src=$REPO/tools/i386
     if stale "$PROBE_UNMATCHED" "$src/probe.c" "$0"; then
+        need_gcc
         gcc -m32 -static -O2 -o "$PROBE.tmp.$$" "$src/probe.c" || die "cannot build 32-bit programs (gcc-multilib)"
         # The same probe with a header that binfmt_misc's i386 entries (which require ABI version 0) do not match,
         # while the kernel's own ELF loader ignores that byte: it reaches the kernel even while an entry is
@@ -60,6 +64,7 @@ cmd_build() {
         mv "$PROBE_UNMATCHED.tmp.$$" "$PROBE_UNMATCHED"
     fi
     if stale "$LAYER" "$src/fault_frames.c" "$0"; then
+        need_gcc
         gcc -m32 -O2 -Wall -Wextra -Werror -shared -fPIC -o "$LAYER.tmp.$$" "$src/fault_frames.c" -ldl \
             || die "cannot build the fault-frame layer"
         mv "$LAYER.tmp.$$" "$LAYER"

@@ -43,16 +43,16 @@ readonly LOCK=$CACHE/$RELEASE-root.lock
 # What the tests of the exes need inside: Wine with its 32-bit part; Xvfb, xdotool and X tools for the harness and
 # the end-to-end checks; ImageMagick for their screenshots and tray pixels; the CJK font, Wine's Marlett and the
 # zh_CN.UTF-8 locale for the program's texts; ctest to run the suites the host built; the X extensions Wine's 64-bit
-# display driver uses (only recommended by libwine).
+# display driver uses (only recommended by libwine); the MinGW objdumps with which the suites check the exes' imports.
 readonly PACKAGES=(
     wine wine32:i386 wine64 libwine:i386
     xvfb xauth xdotool x11-utils imagemagick
     libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 libxfixes3
     fonts-wqy-microhei fonts-wine fontconfig locales
-    procps file cmake
+    procps file cmake binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
 )
 # The recipe the root was made from; a root made from another one is remade.
-RECIPE="$RELEASE ${PACKAGES[*]} locale=$WINE_LOCALE v1"
+RECIPE="$RELEASE ${PACKAGES[*]} locale=$WINE_LOCALE"
 readonly RECIPE
 readonly STAMP=$ROOT/.deskflip-second-wine
 
@@ -92,8 +92,8 @@ root_whole() {
     local root=$1
     [[ -f $root/.deskflip-second-wine && $(<"$root/.deskflip-second-wine") == "$RECIPE" ]] || return 1
     in_namespace "$root" /bin/sh -c '
-        dpkg-query -W -f="\${Status}\n" "$@" 2>/dev/null | grep -vqx "install ok installed" && exit 1
-        [ "$(dpkg-query -W -f="\${Status}\n" "$@" 2>/dev/null | wc -l)" -eq "$#" ] || exit 1
+        states=$(dpkg-query -W -f="\${Status}\n" "$@") || exit 1   # fails when a package is unknown
+        echo "$states" | grep -vqx "install ok installed" && exit 1
         locale -a | grep -qix "zh_CN\.utf8" && /usr/lib/wine/wine64 --version >/dev/null 2>&1' \
         sh "${PACKAGES[@]}" 2>/dev/null
 }
@@ -119,20 +119,25 @@ build_root() {
         debootstrap --variant=minbase --include=ca-certificates "$RELEASE" "$new" "$from" >"$CACHE/$RELEASE-debootstrap.log" 2>&1 ||
         die "debootstrap failed (see $CACHE/$RELEASE-debootstrap.log)"
     log "debootstrap done in $((SECONDS - start)) s; installing Wine and the test tools"
-    local install=$SECONDS
-    in_namespace "$new" /bin/sh -c '
+    install_packages "$new" || die "installing the packages failed (see $CACHE/$RELEASE-packages.log)"
+    remove "$ROOT"
+    mv "$new" "$ROOT"
+    log "root ready in $((SECONDS - start)) s: $(root_wine_version)"
+}
+
+# install_packages DIR : installs the recipe's packages and the locale into the root DIR and stamps it.
+install_packages() {
+    local root=$1 start=$SECONDS
+    rm -f "$root/.deskflip-second-wine"
+    in_namespace "$root" /bin/sh -c '
         set -e
         dpkg --add-architecture i386
         apt-get update -q
         DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$@"
-        apt-get clean' sh "${PACKAGES[@]}" >"$CACHE/$RELEASE-packages.log" 2>&1 ||
-        die "installing the packages failed (see $CACHE/$RELEASE-packages.log)"
-    ensure_wine_locale "$new" >>"$CACHE/$RELEASE-packages.log" 2>&1 || die "cannot generate $WINE_LOCALE in the root"
-    echo "$RECIPE" >"$new/.deskflip-second-wine"
-    log "packages done in $((SECONDS - install)) s"
-    remove "$ROOT"
-    mv "$new" "$ROOT"
-    log "root ready in $((SECONDS - start)) s: $(root_wine_version)"
+        apt-get clean' sh "${PACKAGES[@]}" >"$CACHE/$RELEASE-packages.log" 2>&1 || return
+    ensure_wine_locale "$root" >>"$CACHE/$RELEASE-packages.log" 2>&1 || return
+    echo "$RECIPE" >"$root/.deskflip-second-wine"
+    log "packages done in $((SECONDS - start)) s"
 }
 
 root_wine_version() { in_namespace "$ROOT" /usr/lib/wine/wine64 --version; }
@@ -145,7 +150,12 @@ cmd_make() {
         log "the cached $RELEASE root is whole: $(root_wine_version)"
         return
     fi
-    [[ -e $ROOT ]] && log "the cached $RELEASE root is broken or out of date; making it again"
+    # A root of an older recipe whose packages still install needs only the new ones; anything else is made anew.
+    if [[ -f $STAMP ]]; then
+        log "the cached $RELEASE root is of another recipe; bringing its packages up to date"
+        install_packages "$ROOT" && root_whole "$ROOT" && return
+    fi
+    [[ -e $ROOT ]] && log "the cached $RELEASE root is broken; making it again"
     build_root
     root_whole "$ROOT" || die "the new root fails its own check"
 }
