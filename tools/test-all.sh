@@ -75,14 +75,26 @@ step() {
 counted_step() {
     local wine=$1 name=$2 rc
     shift 2
-    step "$name" "$@" > >(tee "$STEP_LOG")
+    step "$name" logged "$@"
     rc=$?
-    wait $!   # the tee, so that the log is whole
     local counts
     counts=$(awk '
         / tests failed out of / { total = $NF; failed = $(NF - 4); printf "%d/%d", total - failed, total; exit }
         /^[a-z0-9_]+: [0-9]+ passed, [0-9]+ failed$/ { printf "%d/%d", $2, $2 + $4; exit }' "$STEP_LOG")
     note_counts "$wine" "$name ${counts:-no count}"
+    return "$rc"
+}
+
+# logged COMMAND... : runs COMMAND with its output in STEP_LOG, shown as it comes. Not through a pipe: a Windows
+# program that a test left running (Wine ends it with its server) would hold the pipe open and the run would wait.
+logged_pid=''
+logged() {
+    "$@" >"$STEP_LOG" 2>&1 </dev/null &
+    logged_pid=$!
+    tail -n +1 -s 0.2 -f --pid="$logged_pid" "$STEP_LOG"
+    wait "$logged_pid"
+    local rc=$?
+    logged_pid=''
     return "$rc"
 }
 
@@ -111,6 +123,7 @@ i386_line() {
 }
 
 finish() {
+    [[ -z $logged_pid ]] || kill "$logged_pid" 2>/dev/null
     if [[ -n $root_maker ]]; then
         kill -- "-$root_maker" 2>/dev/null && wait "$root_maker" 2>/dev/null
     fi
@@ -203,6 +216,9 @@ run_e2e() {
             note_path "$mode" "$wine"
             counted_step "$wine" "$name" "${EMULATE[@]}" \
                 env DESKFLIP_I386="$mode" timeout "$E2E_TIMEOUT" bash "$script" "build/$build"
+            # Each run on a desktop of its own: a window that one run leaves behind (notepad outlives the start.exe
+            # that the script ends) would be counted by the next run's taskbar check.
+            "${EMULATE[@]}" env DESKFLIP_I386="$mode" "$HARNESS" down >/dev/null 2>&1
         done
     done
 }
