@@ -166,7 +166,10 @@ cmd_run() {
     in_namespace "$ROOT" "$@"
 }
 
-[[ $EUID -eq 0 ]] || die "needs root (debootstrap, chroot and mounts)"
+if [[ $EUID -ne 0 ]]; then   # debootstrap, chroot and mounts need root
+    command -v sudo >/dev/null || die "run as root (sudo is not available)"
+    exec sudo --preserve-env=DESKFLIP_CACHE,DESKFLIP_SECOND_RELEASE,DESKFLIP_I386,DESKFLIP_WINEPREFIX "$0" "$@"
+fi
 case ${1:-} in
     make) cmd_make ;;
     check) root_whole "$ROOT" ;;
