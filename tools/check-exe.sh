@@ -14,7 +14,7 @@ field() { od -An -t "$1" -j "$2" -N "$3" "$exe" | tr -d ' '; }   # field TYPE OF
 pe=$(field u4 60 4)   # e_lfanew: where the PE signature stands
 kind=unknown
 if [[ $(field x4 "$pe" 4) == 00004550 ]]; then   # "PE\0\0"
-    case $(field x2 $((pe + 24)) 2) in 010b) kind=PE32 ;; 020b) kind=PE32+ ;; *) kind=PE? ;; esac
+    case $(field x2 $((pe + 24)) 2) in 010b) kind=PE32 ;; 020b) kind=PE32+ ;; *) kind='PE?' ;; esac
     case $(field u2 $((pe + 24 + 68)) 2) in 2) kind+=' GUI' ;; 3) kind+=' console' ;; *) kind+=' other' ;; esac
     kind+=" $(field x2 $((pe + 4)) 2)"
 fi

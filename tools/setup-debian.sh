@@ -9,7 +9,8 @@ if [[ $EUID -ne 0 ]]; then
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-readonly TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+readonly TOOLS
 # shellcheck source=tools/lib/wine-locale.sh
 source "$TOOLS/lib/wine-locale.sh"
 

@@ -7,6 +7,7 @@ readonly WINE_LOCALE=zh_CN.UTF-8
 
 # ensure_wine_locale [ROOT] : generates WINE_LOCALE on this machine, or in the root ROOT, unless it is there.
 # Needs root, or sudo.
+# shellcheck disable=SC2120 # ROOT is optional
 ensure_wine_locale() {
     local root=${1:-}
     local -a in_root=() as_root=()
