@@ -239,7 +239,8 @@ int probeTray() {
   std::printf("slot0_centre=%ld %ld\n", (firstSlot.left + firstSlot.right) / 2, (firstSlot.top + firstSlot.bottom) / 2);
   for (HWND window : topLevelWindows()) {
     const HWND owner = GetWindow(window, GW_OWNER);
-    if (className(window) != L"tooltips_class32" || owner == nullptr || GetAncestor(owner, GA_ROOT) != taskbar) continue;
+    if (className(window) != L"tooltips_class32" || owner == nullptr || GetAncestor(owner, GA_ROOT) != taskbar)
+      continue;
     if (!IsWindowVisible(window)) continue;
     std::puts("tip_shown=1");
     std::printf("tip=%s\n", oneLine(windowText(window)).c_str());
