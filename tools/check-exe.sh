@@ -11,13 +11,21 @@ objcopy=${objdump%objdump}objcopy
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
+# The PE header itself, not file(1)'s wording of it, which changes between its versions.
 case $arch in
-    i686) want='PE32 executable (GUI) Intel 80386' flags='DYNAMIC_BASE NX_COMPAT' ;;
-    x86_64) want='PE32+ executable (GUI) x86-64' flags='DYNAMIC_BASE NX_COMPAT HIGH_ENTROPY_VA' ;;
+    i686) want='PE32 GUI 014c' flags='DYNAMIC_BASE NX_COMPAT' ;;                   # IMAGE_FILE_MACHINE_I386
+    x86_64) want='PE32+ GUI 8664' flags='DYNAMIC_BASE NX_COMPAT HIGH_ENTROPY_VA' ;;  # IMAGE_FILE_MACHINE_AMD64
     *) echo "unknown architecture $arch" >&2; exit 2 ;;
 esac
-kind=$(file -b "$exe")
-if [[ $kind != "$want"* ]]; then
+field() { od -An -t "$1" -j "$2" -N "$3" "$exe" | tr -d ' '; }   # field TYPE OFFSET SIZE
+pe=$(field u4 60 4)   # e_lfanew: where the PE signature stands
+kind=unknown
+if [[ $(field x4 "$pe" 4) == 00004550 ]]; then   # "PE\0\0"
+    case $(field x2 $((pe + 24)) 2) in 010b) kind=PE32 ;; 020b) kind=PE32+ ;; *) kind='PE?' ;; esac
+    case $(field u2 $((pe + 24 + 68)) 2) in 2) kind+=' GUI' ;; 3) kind+=' console' ;; *) kind+=' other' ;; esac
+    kind+=" $(field x2 $((pe + 4)) 2)"
+fi
+if [[ $kind != "$want" ]]; then
     echo "FAIL: $exe is '$kind', expected '$want'"
     exit 1
 fi

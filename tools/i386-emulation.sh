@@ -3,6 +3,8 @@
 # machines whose kernel refuses them.
 #
 #   i386-emulation.sh kernel      prints "native" when the kernel runs i386 code itself, else "refused"
+#   i386-emulation.sh mode        prints how the tests run i386 code on this machine: "native" where the kernel runs
+#                                 it, else "emulated". Every script that needs the machine's way asks this.
 #   i386-emulation.sh build       builds the probe and the fault-frame layer (build/i386), when out of date
 #   i386-emulation.sh register    routes i386 programs through qemu (binfmt_misc entry deskflip-qemu-i386)
 #   i386-emulation.sh unregister  removes that entry again
@@ -43,11 +45,15 @@ stale() { # stale TARGET SOURCE...
     return 1
 }
 
+# Only what is out of date is built, so the built files can be used where there is no compiler (the second Wine's
+# root, which sees this checkout).
+need_gcc() { command -v gcc >/dev/null || die "gcc is missing; run tools/setup-debian.sh"; }
+
 cmd_build() {
-    command -v gcc >/dev/null || die "gcc is missing; run tools/setup-debian.sh"
     mkdir -p "$OUT"
     local src=$REPO/tools/i386
     if stale "$PROBE_UNMATCHED" "$src/probe.c" "$0"; then
+        need_gcc
         gcc -m32 -static -O2 -o "$PROBE.tmp.$$" "$src/probe.c" || die "cannot build 32-bit programs (gcc-multilib)"
         # The same probe with a header that binfmt_misc's i386 entries (which require ABI version 0) do not match,
         # while the kernel's own ELF loader ignores that byte: it reaches the kernel even while an entry is
@@ -58,6 +64,7 @@ cmd_build() {
         mv "$PROBE_UNMATCHED.tmp.$$" "$PROBE_UNMATCHED"
     fi
     if stale "$LAYER" "$src/fault_frames.c" "$0"; then
+        need_gcc
         gcc -m32 -O2 -Wall -Wextra -Werror -shared -fPIC -o "$LAYER.tmp.$$" "$src/fault_frames.c" -ldl \
             || die "cannot build the fault-frame layer"
         mv "$LAYER.tmp.$$" "$LAYER"
@@ -80,6 +87,11 @@ cmd_kernel() {
     how=$(run_probe "$PROBE_UNMATCHED")
     # Some other registration that matched even this header may have run it through an emulator: not native.
     [[ $how == native ]] && echo native || echo refused
+}
+
+# The one decision of how this machine's tests run i386 code.
+cmd_mode() {
+    [[ $(cmd_kernel) == native ]] && echo native || echo emulated
 }
 
 cmd_current() {
@@ -152,6 +164,7 @@ cmd_env() {
 
 case ${1:-} in
     kernel) cmd_kernel ;;
+    mode) cmd_mode ;;
     build) cmd_build ;;
     register) cmd_register ;;
     unregister) cmd_unregister ;;
@@ -160,5 +173,5 @@ case ${1:-} in
     isolated | refusing) in_own_binfmt "inside-$1" "${@:2}" ;;
     inside-isolated) shift; cmd_inside_isolated "$@" ;;
     inside-refusing) shift; cmd_inside_refusing "$@" ;;
-    *) die "usage: i386-emulation.sh kernel | build | register | unregister | current | env | isolated CMD... | refusing CMD..." ;;
+    *) die "usage: i386-emulation.sh kernel | mode | build | register | unregister | current | env | isolated CMD... | refusing CMD..." ;;
 esac

@@ -22,6 +22,8 @@ set -euo pipefail
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 readonly REPO
 readonly I386_TOOL=$REPO/tools/i386-emulation.sh
+# shellcheck source=tools/lib/wine-locale.sh
+source "$REPO/tools/lib/wine-locale.sh"
 
 die() { echo "wine-harness: WINE_HARNESS_FAILED: $*" >&2; exit 1; }
 log() { echo "wine-harness: $*" >&2; }
@@ -29,8 +31,7 @@ log() { echo "wine-harness: $*" >&2; }
 # The mode is settled before anything else, since the default prefix depends on it.
 MODE=${DESKFLIP_I386:-auto}
 case $MODE in
-    auto) MODE=$("$I386_TOOL" kernel) || die "cannot tell how this machine runs i386 code"
-          [[ $MODE == native ]] || MODE=emulated ;;
+    auto) MODE=$("$I386_TOOL" mode) || die "cannot tell how this machine runs i386 code" ;;
     native | emulated) ;;
     *) die "DESKFLIP_I386 must be native, emulated or auto, not '$MODE'" ;;
 esac
@@ -52,7 +53,6 @@ readonly LOG_FILE=$STATE_DIR/$NAME.log
 # Bump when the prepared state of the prefix changes, so existing prefixes get redone once. It records the mode
 # the prefix was made in.
 readonly STAMP=$PREFIX/.deskflip-harness-v3
-readonly LOCALE=zh_CN.UTF-8
 readonly SCREEN=1024x768
 readonly SERVER_LINGER_SECONDS=120
 readonly I386_LOADER=/usr/lib/wine/wine X86_64_LOADER=/usr/lib/wine/wine64
@@ -63,28 +63,9 @@ export WINEDEBUG=-all
 # No Mono/Gecko install prompts, no menu entries written into the user's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
-as_root() {
-    if [[ $EUID -eq 0 ]]; then "$@"
-    elif command -v sudo >/dev/null; then sudo "$@"
-    else die "need root for: $*"
-    fi
-}
-
-ensure_locale() {
-    locale -a 2>/dev/null | grep -qix 'zh_CN\.utf8' && return
-    log "generating locale $LOCALE"
-    if grep -qE '^#\s*zh_CN\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-        as_root sed -i -E 's/^#\s*(zh_CN\.UTF-8 UTF-8)/\1/' /etc/locale.gen
-    else
-        echo 'zh_CN.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
-    fi
-    as_root locale-gen >&2
-    locale -a | grep -qix 'zh_CN\.utf8' || die "locale $LOCALE is still missing after locale-gen"
-}
-
 use_locale() {
-    # zh_CN.UTF-8 makes GetACP() 936, so the program's GBK texts are what Wine expects.
-    export LANG=$LOCALE LC_ALL=$LOCALE
+    ensure_wine_locale || die "cannot make the locale $WINE_LOCALE"
+    export LANG=$WINE_LOCALE LC_ALL=$WINE_LOCALE
 }
 
 ensure_wine() {
@@ -224,7 +205,6 @@ cmd_up() {
     mkdir -p "$STATE_DIR"
     exec 9>"$LOCK_FILE"
     flock 9   # parallel ctest jobs share one prefix, display and server
-    ensure_locale
     use_locale
     ensure_wine
     ensure_i386_mode

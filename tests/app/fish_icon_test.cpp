@@ -1,6 +1,7 @@
 // The tray icon's bytes: one 32 x 32 image, 32 bits with alpha, a grey outline on a transparent background.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "app/main_window.h"

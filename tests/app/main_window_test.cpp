@@ -2,6 +2,7 @@
 // the timer and the tray icon do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/app_texts.h"

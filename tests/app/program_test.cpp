@@ -2,6 +2,7 @@
 // the exit hook and the fatal path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unistd.h>

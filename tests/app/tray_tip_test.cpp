@@ -1,6 +1,7 @@
 // The tray tip's 64-byte field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/app_texts.h"

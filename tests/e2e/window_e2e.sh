@@ -6,7 +6,8 @@
 #   tests/e2e/window_e2e.sh [BUILD_DIR]        default: build/win32
 #
 # Needs deskflip.exe, deskflip_fault.exe and the helpers of tools/e2e (keyboard_observer.exe, window_probe.exe)
-# built in BUILD_DIR. Screenshots and logs go to build/e2e-artifacts/<name of BUILD_DIR>[-<DESKFLIP_I386>]/.
+# built in BUILD_DIR. Screenshots and logs go to build/e2e-artifacts/<name of BUILD_DIR>[-<DESKFLIP_I386>]/, or
+# build/e2e-artifacts/<name of BUILD_DIR>-<name of the prefix>/ when DESKFLIP_WINEPREFIX is set.
 # Prints one PASS/FAIL line per check, one SKIP line per failed precondition, its wall time, and last
 # "e2e: N passed, M failed"; exits non-zero on any failure. docs/e2e.md tells what each scenario checks.
 # shellcheck source-path=SCRIPTDIR
@@ -17,8 +18,11 @@ readonly REPO
 readonly HARNESS=$REPO/tools/wine-harness.sh
 BUILD=$(cd "${1:-$REPO/build/win32}" && pwd)
 readonly BUILD
-# Named by the build and, when it is set, by how i386 code runs (DESKFLIP_I386), so a run of the other mode keeps them.
-ARTIFACTS=$REPO/build/e2e-artifacts/$(basename "$BUILD")${DESKFLIP_I386:+-$DESKFLIP_I386}
+# Named by the build and by the prefix or, without one, by how i386 code runs (DESKFLIP_I386), so a run of the other
+# mode or under the other Wine keeps them.
+ARTIFACTS=$REPO/build/e2e-artifacts/$(basename "$BUILD")
+if [[ -n ${DESKFLIP_WINEPREFIX:-} ]]; then ARTIFACTS+=-$(basename "$DESKFLIP_WINEPREFIX")
+else ARTIFACTS+=${DESKFLIP_I386:+-$DESKFLIP_I386}; fi
 readonly ARTIFACTS
 readonly KEYLOG=$ARTIFACTS/keys.log
 

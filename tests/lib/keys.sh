@@ -41,9 +41,11 @@ wait_quiet() {
 # chords_alternate_from MARK FIRST : whether the injected events after MARK are whole chords Ctrl+Win+arrow, six
 # events in the order Ctrl down, LWin down, arrow down, Ctrl up, LWin up, arrow up, none extended, with arrows
 # alternating from FIRST (25 left, 27 right). Prints the arrows it saw, or the event that broke the pattern.
+# A low-level hook may see the program's VK_CONTROL (11) in its left-hand form VK_LCONTROL (a2), as Windows shows
+# it; both are Ctrl (docs/wine-differences.md).
 chords_alternate_from() {
     injected_since "$1" | awk -v first="$2" '
-        { ev[n++] = $1 " " $2 " " $4 }
+        { ev[n++] = ($1 == "a2" ? "11" : $1) " " $2 " " $4 }
         END {
             if (n == 0 || n % 6 != 0) { print "events: " n; exit 1 }
             arrow = first

@@ -2,6 +2,7 @@
 // MinGW's: every message must come out byte for byte as MinGW's formatter writes it, cut or whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>

@@ -47,6 +47,12 @@ std::vector<SeenKey> chordOf(unsigned arrow) {
 
 #ifdef _WIN32
 
+// The program sends VK_CONTROL. A low-level hook on Windows sees the key's left-hand form VK_LCONTROL (as Wine 10
+// does, while Wine 8 passes VK_CONTROL on); both are the Ctrl of the chord, so the observer records either as Ctrl.
+unsigned asSentControl(unsigned virtualKey) {
+  return virtualKey == VK_LCONTROL ? static_cast<unsigned>(kKeyControl) : virtualKey;
+}
+
 // A low-level keyboard hook on a thread of its own that records every key event the system delivers.
 class KeyboardObserver {
  public:
@@ -78,7 +84,7 @@ class KeyboardObserver {
     if (code == HC_ACTION) {
       const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
       std::lock_guard lock(instance_->mutex_);
-      instance_->seen_.push_back({static_cast<unsigned>(event->vkCode), (event->flags & LLKHF_UP) != 0,
+      instance_->seen_.push_back({asSentControl(event->vkCode), (event->flags & LLKHF_UP) != 0,
                                   (event->flags & LLKHF_INJECTED) != 0, (event->flags & LLKHF_EXTENDED) != 0});
       (void)wParam;
     }

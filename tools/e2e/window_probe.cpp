@@ -226,7 +226,7 @@ HWND taskbarWindow() { return FindWindowW(L"Shell_TrayWnd", nullptr); }
 // Wine's taskbar draws the tray icons itself, in slots from its right end: a slot is a small icon with a border of
 // 2 around it, the first icon rightmost. (Its tooltip control keeps a tool per icon ever shown, so counting tools
 // does not tell which icons remain; the scripts look at the slot's pixels instead.) A tooltip that is up answers
-// WM_GETTEXT with the tip it shows.
+// WM_GETTEXT with the tip it shows. Its owner is the taskbar (Wine 8) or the icon's own window inside it (Wine 10).
 int probeTray() {
   HWND taskbar = taskbarWindow();
   printFlag("taskbar", taskbar != nullptr);
@@ -240,7 +240,9 @@ int probeTray() {
   printRect("slot0", firstSlot);
   std::printf("slot0_centre=%ld %ld\n", (firstSlot.left + firstSlot.right) / 2, (firstSlot.top + firstSlot.bottom) / 2);
   for (HWND window : topLevelWindows()) {
-    if (className(window) != L"tooltips_class32" || GetWindow(window, GW_OWNER) != taskbar) continue;
+    const HWND owner = GetWindow(window, GW_OWNER);
+    if (className(window) != L"tooltips_class32" || owner == nullptr || GetAncestor(owner, GA_ROOT) != taskbar)
+      continue;
     if (!IsWindowVisible(window)) continue;
     std::puts("tip_shown=1");
     std::printf("tip=%s\n", oneLine(windowText(window)).c_str());

@@ -2,7 +2,8 @@
  * Loaded with LD_PRELOAD into 32-bit x86 programs that run under qemu's user-mode emulator, and only there.
  *
  * The emulator delivers SIGSEGV, SIGILL, SIGFPE, SIGTRAP and SIGBUS with a signal frame whose trap number is -1,
- * and with the vector of an `int N` fault encoded as N*16+2 instead of the processor's N*8+2. Wine decides what a
+ * and, in some versions (10.0.2), with the vector of an `int N` fault encoded as N*16+2 instead of the processor's
+ * N*8+2 (10.0.13 gives N*8+2). Wine decides what a
  * fault is from exactly those two fields, so under the emulator every fault that Wine or a program must handle
  * (an access violation caught by SEH, IsBadReadPtr, a guard page) turns into "Got unexpected trap -1" and an
  * illegal instruction. This layer wraps the handlers a program installs for those signals and fills in the
@@ -19,6 +20,9 @@
 #if !defined(__i386__)
 #error "this layer is for 32-bit x86 guests only"
 #endif
+
+/* The opcode of `int imm8`. */
+enum { kIntOpcode = 0xCD };
 
 /* The processor's exception vectors, as a native kernel reports them in the trap number. */
 enum {
@@ -73,9 +77,12 @@ static void mendFrame(int sig, const siginfo_t* info, ucontext_t* context) {
   if (regs[REG_TRAPNO] != kNoTrap) return;
   int trap = trapNumberOf(sig, info);
   regs[REG_TRAPNO] = trap;
-  if (trap == kGeneralProtection && (regs[REG_ERR] & kInterruptErrorMask) == kInterruptError) {
-    /* `int N` with no gate: the processor reports the gate's selector, N*8, with the IDT bit. */
-    regs[REG_ERR] = ((regs[REG_ERR] >> 4) << 3) | kInterruptError;
+  const uint8_t* instruction = (const uint8_t*)regs[REG_EIP];
+  if (trap == kGeneralProtection && (regs[REG_ERR] & kInterruptErrorMask) == kInterruptError &&
+      instruction[0] == kIntOpcode) {
+    /* `int N` with no gate: the processor reports the gate's selector, N*8, with the IDT bit. N is read from the
+     * faulting instruction itself, since emulator versions encode it differently. */
+    regs[REG_ERR] = ((greg_t)instruction[1] << 3) | kInterruptError;
   } else if (trap == kPageFault && (uintptr_t)info->si_addr == (uintptr_t)regs[REG_EIP]) {
     /* A fault at the instruction pointer itself was the fetch of that instruction (no-execute memory). */
     regs[REG_ERR] |= kPageFaultInstructionFetch;
