@@ -84,18 +84,11 @@ click_control() {
     click_at "$point"
 }
 
-# Two clicks on the icon closer than the double-click time (Windows' and Wine's default, 500 ms) are a double-click,
-# which ends the program: a click meant on its own waits until that time, with a margin, has passed since the last.
-readonly TRAY_CLICK_GAP_SECONDS=0.7
-tray_click_allowed_at=0
-
 # click_tray [BUTTON [COUNT]] : clicks the program's tray icon. Wine 10 gives each tray icon an X window of its own
 # and leaves the X keyboard focus there after a click, so that keys typed next would go to the taskbar instead of
 # the foreground window; the focus goes back to the desktop's X window, where a user's keyboard types.
 click_tray() {
-    until past "$tray_click_allowed_at"; do sleep "$POLL_SECONDS"; done
     click_at "$TRAY_ICON" "${1:-1}" "${2:-1}" || return
-    tray_click_allowed_at=$(deadline_after "$TRAY_CLICK_GAP_SECONDS")
     xdotool windowfocus "$DESKTOP_WINDOW" 2>/dev/null || true
 }
 
