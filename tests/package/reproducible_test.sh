@@ -48,7 +48,9 @@ build_in() {
     local dir=$1 owner=$2
     shift 2
     echo "-- clone and build in $dir (at $(elapsed) s; owner $owner; $*)"
-    if ! { git clone -q "$REPO" "$dir" && git -C "$dir" checkout -q --detach "$COMMIT" && chown -R "$owner" "$dir" &&
+    # No hard links into the repository's objects: the chown below would change their owner there too.
+    if ! { git clone -q --no-hardlinks "$REPO" "$dir" && git -C "$dir" checkout -q --detach "$COMMIT" &&
+        chown -R "$owner" "$dir" &&
         (cd "$dir" && "$@" env -u SOURCE_DATE_EPOCH bash -c "
             cmake --preset $PRESET >/dev/null &&
             cmake --build --preset $PRESET -j2 --target deskflip &&
