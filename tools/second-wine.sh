@@ -20,13 +20,15 @@ REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 readonly REPO
 # shellcheck source=tools/lib/wine-locale.sh
 source "$REPO/tools/lib/wine-locale.sh"
+# shellcheck source=tools/lib/debian.sh
+source "$REPO/tools/lib/debian.sh"
 
 die() { echo "second-wine: $*" >&2; exit 1; }
 log() { echo "second-wine: $*" >&2; }
 
 other_release() {
     local codename
-    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    codename=$(debian_codename)
     case $codename in
         bookworm) echo trixie ;;
         trixie) echo bookworm ;;
@@ -55,14 +57,6 @@ readonly PACKAGES=(
 RECIPE="$RELEASE ${PACKAGES[*]} locale=$WINE_LOCALE"
 readonly RECIPE
 readonly STAMP=$ROOT/.deskflip-second-wine
-
-mirror() {
-    local uri
-    uri=$(sed -n 's/^URIs:[[:space:]]*//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | grep -v security |
-        head -n1)
-    [[ -n $uri ]] || uri=$(awk '$1 == "deb" && $3 !~ /security/ { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
-    echo "${uri:-http://deb.debian.org/debian}"
-}
 
 # in_namespace DIR CMD... : runs CMD in the root DIR with proc, sys, dev and the checkout mounted, in a mount
 # namespace of its own.
@@ -112,7 +106,7 @@ build_root() {
     remove "$new"
     command -v debootstrap >/dev/null || die "debootstrap is missing; run tools/setup-debian.sh"
     local from
-    from=$(mirror)
+    from=$(debian_mirror)
     log "making a $RELEASE root in $ROOT from $from"
     # debootstrap mounts proc and sys in the root by itself: in a namespace of its own, they cannot outlive it.
     unshare --mount --propagation private -- \
@@ -163,7 +157,9 @@ cmd_make() {
 cmd_run() {
     [[ $# -ge 1 ]] || die "usage: second-wine.sh run CMD [ARGS...]"
     [[ -f $STAMP ]] || die "no $RELEASE root in $ROOT; run tools/second-wine.sh make"
-    in_namespace "$ROOT" "$@"
+    # Shared with other runs, exclusive with a maker that would remake the root under them. Held by flock itself
+    # (-o), not by what the command leaves running, such as a lingering wineserver.
+    flock -s -o "$LOCK" "$0" run-locked "$@"
 }
 
 if [[ $EUID -ne 0 ]]; then   # debootstrap, chroot and mounts need root
@@ -174,6 +170,7 @@ case ${1:-} in
     make) cmd_make ;;
     check) root_whole "$ROOT" ;;
     run) shift; cmd_run "$@" ;;
+    run-locked) shift; in_namespace "$ROOT" "$@" ;;
     release) echo "$RELEASE" ;;
     path) echo "$ROOT" ;;
     version) root_wine_version ;;

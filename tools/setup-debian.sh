@@ -13,10 +13,12 @@ TOOLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readonly TOOLS
 # shellcheck source=tools/lib/wine-locale.sh
 source "$TOOLS/lib/wine-locale.sh"
+# shellcheck source=tools/lib/debian.sh
+source "$TOOLS/lib/debian.sh"
 
 # What differs between the two releases: the clang runtime's package is named after clang's version, and qemu's
 # user-mode emulator must be 10.x (see below), which Debian 12 has only in bookworm-backports and Debian 13 in itself.
-CODENAME=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+CODENAME=$(debian_codename)
 readonly CODENAME
 case $CODENAME in
     bookworm) readonly CLANG_RUNTIME=libclang-rt-14-dev QEMU_SUITE=bookworm-backports ;;
@@ -71,10 +73,10 @@ dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i3
 
 # bookworm-backports, from the same mirror and keyring as the machine's own Debian sources.
 if [[ -n $QEMU_SUITE ]] && ! grep -rqs "$QEMU_SUITE" /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    mirror=$(sed -n 's/^URIs:[[:space:]]*//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | grep -v security | head -n1)
+    mirror=$(debian_mirror)
     cat >/etc/apt/sources.list.d/deskflip-backports.sources <<SOURCES
 Types: deb
-URIs: ${mirror:-http://deb.debian.org/debian}
+URIs: $mirror
 Suites: $QEMU_SUITE
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
