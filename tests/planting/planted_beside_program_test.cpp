@@ -42,7 +42,9 @@ class StartedProgram {
   StartedProgram& operator=(const StartedProgram&) = delete;
   ~StartedProgram() {
     if (process_.hProcess == nullptr) return;
-    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+    // Ended for good before its folder is removed: a running exe cannot be deleted.
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT && TerminateProcess(process_.hProcess, 1))
+      WaitForSingleObject(process_.hProcess, kExitMilliseconds);
     CloseHandle(process_.hThread);
     CloseHandle(process_.hProcess);
   }
@@ -106,13 +108,11 @@ class NativeLibrariesFirst {
  public:
   NativeLibrariesFirst(const std::string& program, const std::vector<std::string>& libraries)
       : programKey_("Software\\Wine\\AppDefaults\\" + program) {
-    DWORD disposition = 0;
     HKEY overrides = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, (programKey_ + "\\DllOverrides").c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                        nullptr, &overrides, &disposition) != ERROR_SUCCESS) {
+                        nullptr, &overrides, nullptr) != ERROR_SUCCESS) {
       return;
     }
-    created_ = disposition == REG_CREATED_NEW_KEY;
     static constexpr char kOrder[] = "native,builtin";
     for (const std::string& library : libraries) {
       const std::string name = library.substr(0, library.find('.'));
@@ -124,15 +124,14 @@ class NativeLibrariesFirst {
   }
   NativeLibrariesFirst(const NativeLibrariesFirst&) = delete;
   NativeLibrariesFirst& operator=(const NativeLibrariesFirst&) = delete;
-  ~NativeLibrariesFirst() {
-    if (created_) RegDeleteTreeA(HKEY_CURRENT_USER, programKey_.c_str());
-  }
+  // Nothing else sets per-program settings for deskflip.exe in the test prefix, so the whole key goes, also when
+  // a run that was killed left it behind.
+  ~NativeLibrariesFirst() { RegDeleteTreeA(HKEY_CURRENT_USER, programKey_.c_str()); }
 
   bool set() const { return set_; }
 
  private:
   std::string programKey_;
-  bool created_ = false;
   bool set_ = false;
 };
 
