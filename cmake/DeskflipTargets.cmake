@@ -18,7 +18,8 @@ endif()
 
 # deskflip_configure_target(target [PROGRAM_CODE]): the project's warnings and include root for one of our own
 # targets. With DESKFLIP_WARNINGS_AS_ERRORS (on in the presets CI builds) a warning in our code fails the build;
-# GoogleTest and benchmark sources built from /usr/src never pass through here and keep their own flags. PROGRAM_CODE marks the program's own code (the property DESKFLIP_PROGRAM_CODE): on Windows it has one
+# GoogleTest and benchmark sources built from /usr/src never pass through here and keep their own flags.
+# PROGRAM_CODE marks the program's own code (the property DESKFLIP_PROGRAM_CODE): on Windows it has one
 # user-interface thread and no exceptions (the standard library's failures and the free store end in the run time's
 # fatal error), so the exe carries neither guarded statics nor the unwinder and its thread support. Tests and tools
 # keep both. On x86-32 the program's code also goes without unwind tables: there they only serve C++ exceptions

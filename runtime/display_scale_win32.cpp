@@ -1,5 +1,5 @@
-// DPI functions of newer Windows, looked up at run time: the exe also starts on Windows 7, whose user32 lacks
-// them, and there the whole session has one DPI, the system's.
+// DPI functions of newer Windows, looked up at run time: user32 has them from Windows 10 version 1607 on. Before
+// that the whole session has one DPI, the system's.
 #include "runtime/display_scale_win32.h"
 
 namespace deskflip::runtime::backend {
