@@ -9,31 +9,38 @@
 set -euo pipefail
 
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD=$(cd "${1:-$REPO/build/win32}" && pwd)
-OUT=$(mkdir -p "${2:-$REPO/docs}" && cd "${2:-$REPO/docs}" && pwd)
-export BUILD OUT HARNESS=$REPO/tools/wine-harness.sh PROBE=$BUILD/tools/e2e/window_probe.exe
-[[ -f $BUILD/deskflip.exe && -f $PROBE ]] || { echo "dpi-screenshots: build $BUILD first" >&2; exit 2; }
+readonly REPO
 
-# One shot, run by at_dpi.sh with the display and prefix of that DPI.
+# shoot BUILD OUT : one shot, in the display and prefix of the DPI that at_dpi.sh set.
 shoot() {
-    local rect="" program
-    "$HARNESS" run "$BUILD/deskflip.exe" >/dev/null 2>&1 &
-    program=$!
-    for _ in $(seq 100); do
-        rect=$("$HARNESS" run "$PROBE" main deskflip.exe 2>/dev/null | tr -d '\r' | sed -n 's/^rect=//p') || true
-        [[ -n $rect ]] && break
-        sleep 0.1
-    done
-    [[ -n $rect ]] || { echo "dpi-screenshots: no window at $DESKFLIP_EXPECTED_DPI DPI" >&2; kill "$program"; return 1; }
-    sleep 0.5   # the first paint
-    read -r left top width height <<<"$rect"
-    import -window root -crop "${width}x${height}+${left}+${top}" +repage "$OUT/window-${DESKFLIP_EXPECTED_DPI}dpi.png"
-    echo "$DESKFLIP_EXPECTED_DPI DPI: window at $left $top, $width x $height -> $OUT/window-${DESKFLIP_EXPECTED_DPI}dpi.png"
-    wine taskkill /im deskflip.exe </dev/null >/dev/null 2>&1 || true
-    wait "$program" || true
-}
-export -f shoot
+    readonly BUILD=$1 OUT=$2 HARNESS=$REPO/tools/wine-harness.sh PROBE=$1/tools/e2e/window_probe.exe
+    ARTIFACTS=$(mktemp -d)
+    readonly ARTIFACTS
+    # shellcheck source=../tests/lib/wait.sh
+    source "$REPO/tests/lib/wait.sh"
+    # shellcheck source=../tests/lib/probe.sh
+    source "$REPO/tests/lib/probe.sh"
+    trap 'stop_started; rm -rf "$ARTIFACTS"' EXIT
 
+    local program dpi=$DESKFLIP_EXPECTED_DPI left top width height
+    launch program "$BUILD/deskflip.exe"
+    wait_for "$START_SECONDS" main_visible || { echo "dpi-screenshots: no window at $dpi DPI" >&2; return 1; }
+    sleep 0.5   # the first paint
+    read -r left top width height <<<"$(main_fact rect)"
+    import -window root -crop "${width}x${height}+${left}+${top}" +repage "$OUT/window-${dpi}dpi.png"
+    echo "$dpi DPI: window at $left $top, $width x $height -> $OUT/window-${dpi}dpi.png"
+}
+
+if [[ ${1:-} == --shoot ]]; then
+    shift
+    shoot "$@"
+    exit
+fi
+
+build=$(cd "${1:-$REPO/build/win32}" && pwd)
+out=$(mkdir -p "${2:-$REPO/docs}" && cd "${2:-$REPO/docs}" && pwd)
+[[ -f $build/deskflip.exe && -f $build/tools/e2e/window_probe.exe ]] ||
+    { echo "dpi-screenshots: build $build first" >&2; exit 2; }
 for dpi in 96 144 192; do
-    "$REPO/tests/app/at_dpi.sh" "$dpi" bash -c shoot
+    "$REPO/tests/app/at_dpi.sh" "$dpi" "$0" --shoot "$build" "$out"
 done
