@@ -17,11 +17,13 @@ case $arch in
     x86_64) want='PE32+ GUI 8664' flags='DYNAMIC_BASE NX_COMPAT HIGH_ENTROPY_VA' ;;  # IMAGE_FILE_MACHINE_AMD64
     *) echo "unknown architecture $arch" >&2; exit 2 ;;
 esac
-field() { od -An -t "$1" -j "$2" -N "$3" "$exe" | tr -d ' '; }   # field TYPE OFFSET SIZE
-pe=$(field u4 60 4)   # e_lfanew: where the PE signature stands
+# shellcheck source=tools/lib/pe.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/pe.sh"
+field() { pe_field "$exe" "$@"; }   # field TYPE OFFSET SIZE
+pe=$(pe_offset "$exe")
 kind=unknown
 if [[ $(field x4 "$pe" 4) == 00004550 ]]; then   # "PE\0\0"
-    case $(field x2 $((pe + 24)) 2) in 010b) kind=PE32 ;; 020b) kind=PE32+ ;; *) kind='PE?' ;; esac
+    case $(pe_magic "$exe") in 010b) kind=PE32 ;; 020b) kind=PE32+ ;; *) kind='PE?' ;; esac
     case $(field u2 $((pe + 24 + 68)) 2) in 2) kind+=' GUI' ;; 3) kind+=' console' ;; *) kind+=' other' ;; esac
     kind+=" $(field x2 $((pe + 4)) 2)"
 fi

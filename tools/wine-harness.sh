@@ -24,6 +24,8 @@ readonly REPO
 readonly I386_TOOL=$REPO/tools/i386-emulation.sh
 # shellcheck source=tools/lib/wine-locale.sh
 source "$REPO/tools/lib/wine-locale.sh"
+# shellcheck source=tools/lib/pe.sh
+source "$REPO/tools/lib/pe.sh"
 
 die() { echo "wine-harness: WINE_HARNESS_FAILED: $*" >&2; exit 1; }
 log() { echo "wine-harness: $*" >&2; }
@@ -218,10 +220,7 @@ cmd_up() {
 # one (which, emulated, is the slow path).
 loader_for() {
     [[ -f $1 ]] || { echo wine; return; }   # a program of the prefix itself, by name
-    local pe_offset magic
-    pe_offset=$(od -An -t u4 -j 60 -N 4 "$1" | tr -d ' ')
-    magic=$(od -An -t x2 -j $((pe_offset + 24)) -N 2 "$1" | tr -d ' ')
-    if [[ $magic == 020b && -x $X86_64_LOADER ]]; then echo "$X86_64_LOADER"; else echo wine; fi
+    if [[ $(pe_magic "$1") == 020b && -x $X86_64_LOADER ]]; then echo "$X86_64_LOADER"; else echo wine; fi
 }
 
 cmd_run() {
